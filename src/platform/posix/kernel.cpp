@@ -1,0 +1,422 @@
+// Kernel objects on pthreads.
+//
+// Every object is a small monitor: an internal pthread mutex, a condition
+// variable on CLOCK_MONOTONIC and the object's state. All waiting is done in
+// pthread_cond_(timed)wait, so every wait is a cancellation point and a
+// thread blocked in any of them can be cancelled.
+//
+// Limitations (what Linux cannot reproduce):
+// - terminateThread is deferred cancellation, not an immediate kill. The
+//   thread ends at its next cancellation point (any wait of this layer,
+//   sleep, pipe read or write, join); a loop that never reaches one is not
+//   stopped. The thread's stack is unwound, so C++ destructors run; a
+//   catch (...) on that stack must rethrow, and a noexcept frame on it ends
+//   the process.
+// - A thread id is the kernel's tid, which Linux reuses after a thread ends.
+// - Mutex abandonment is detected when the owner thread ends (normally or by
+//   cancellation); a mutex can never be left by a killed thread otherwise.
+
+#include "platform/kernel.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <new>
+#include <pthread.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+enum class Kind { Mutex, Semaphore, Event, Thread };
+
+// Absolute CLOCK_MONOTONIC time for a relative time-out.
+timespec deadlineAfter(std::int32_t milliseconds) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long nanoseconds = now.tv_nsec + (long long)(milliseconds % 1000) * 1000000;
+    now.tv_sec += milliseconds / 1000 + nanoseconds / 1000000000;
+    now.tv_nsec = long(nanoseconds % 1000000000);
+    return now;
+}
+
+// Holds an internal mutex; unlocks also when a cancellation unwinds.
+class InternalLock {
+public:
+    explicit InternalLock(pthread_mutex_t& mutex) : mutex_(mutex) { pthread_mutex_lock(&mutex_); }
+    ~InternalLock() { pthread_mutex_unlock(&mutex_); }
+    InternalLock(const InternalLock&) = delete;
+    InternalLock& operator=(const InternalLock&) = delete;
+    pthread_mutex_t& mutex() { return mutex_; }
+
+private:
+    pthread_mutex_t& mutex_;
+};
+
+} // namespace
+
+struct KernelObject {
+    explicit KernelObject(Kind kind_) : kind(kind_) {
+        pthread_mutex_init(&lock, nullptr);
+        pthread_condattr_t attributes;
+        pthread_condattr_init(&attributes);
+        pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+        pthread_cond_init(&changed, &attributes);
+        pthread_condattr_destroy(&attributes);
+    }
+    virtual ~KernelObject() {
+        pthread_cond_destroy(&changed);
+        pthread_mutex_destroy(&lock);
+    }
+    KernelObject(const KernelObject&) = delete;
+    KernelObject& operator=(const KernelObject&) = delete;
+
+    // Called under lock: takes the object when it is free.
+    // Returns TimedOut when the caller has to wait.
+    virtual WaitResult tryTake(std::uint32_t thread) = 0;
+
+    void addReference() { references.fetch_add(1, std::memory_order_relaxed); }
+    void dropReference() {
+        if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    const Kind kind;
+    std::atomic<int> references{1};
+    pthread_mutex_t lock;
+    pthread_cond_t changed;
+};
+
+namespace {
+
+// Keeps an object alive while a call uses it, also through a cancellation.
+class Reference {
+public:
+    explicit Reference(KernelObject* object) : object_(object) { object_->addReference(); }
+    ~Reference() { object_->dropReference(); }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+private:
+    KernelObject* object_;
+};
+
+struct MutexObject;
+void forgetOwned(MutexObject* mutex);
+void rememberOwned(MutexObject* mutex);
+
+struct MutexObject : KernelObject {
+    MutexObject() : KernelObject(Kind::Mutex) {}
+
+    WaitResult tryTake(std::uint32_t thread) override {
+        if (owner == 0) {
+            owner = thread;
+            recursion = 1;
+            rememberOwned(this);
+            const bool wasAbandoned = abandoned;
+            abandoned = false;
+            return wasAbandoned ? WaitResult::Abandoned : WaitResult::Signalled;
+        }
+        if (owner != thread)
+            return WaitResult::TimedOut;
+        if (recursion == 0x7FFFFFFFu)
+            return WaitResult::Failed;
+        ++recursion;
+        return WaitResult::Signalled;
+    }
+
+    std::uint32_t owner = 0;
+    std::uint32_t recursion = 0;
+    bool abandoned = false;
+};
+
+struct SemaphoreObject : KernelObject {
+    SemaphoreObject(std::int32_t initial, std::int32_t maximum_)
+        : KernelObject(Kind::Semaphore), count(initial), maximum(maximum_) {}
+
+    WaitResult tryTake(std::uint32_t) override {
+        if (count == 0)
+            return WaitResult::TimedOut;
+        --count;
+        return WaitResult::Signalled;
+    }
+
+    std::int32_t count;
+    const std::int32_t maximum;
+};
+
+struct EventObject : KernelObject {
+    EventObject() : KernelObject(Kind::Event) {}
+
+    WaitResult tryTake(std::uint32_t) override {
+        if (!set)
+            return WaitResult::TimedOut;
+        set = false;
+        return WaitResult::Signalled;
+    }
+
+    bool set = false;
+};
+
+struct ThreadObject : KernelObject {
+    ThreadObject(ThreadEntry entry_, void* parameter_)
+        : KernelObject(Kind::Thread), entry(entry_), parameter(parameter_) {}
+
+    ~ThreadObject() override {
+        if (!started)
+            return;
+        // The last reference may be the thread's own, dropped on its way out.
+        if (pthread_equal(thread, pthread_self()) || !finished) {
+            pthread_detach(thread);
+            return;
+        }
+        // It has finished its work; reap it. Not a cancellation point here.
+        int previous;
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+        pthread_join(thread, nullptr);
+        pthread_setcancelstate(previous, &previous);
+    }
+
+    WaitResult tryTake(std::uint32_t) override {
+        return finished ? WaitResult::Signalled : WaitResult::TimedOut;
+    }
+
+    const ThreadEntry entry;
+    void* const parameter;
+    pthread_t thread{};
+    bool started = false;
+    bool finished = false;
+};
+
+// Mutexes the calling thread owns, so that they can be marked abandoned
+// when it ends. Each entry holds a reference to its mutex.
+thread_local std::vector<MutexObject*>* owned_mutexes = nullptr;
+pthread_key_t owned_key;
+pthread_once_t owned_key_once = PTHREAD_ONCE_INIT;
+
+void abandonAll(std::vector<MutexObject*>* list, std::uint32_t thread) {
+    for (MutexObject* mutex : *list) {
+        {
+            InternalLock guard(mutex->lock);
+            if (mutex->owner == thread) {
+                mutex->owner = 0;
+                mutex->recursion = 0;
+                mutex->abandoned = true;
+                pthread_cond_signal(&mutex->changed);
+            }
+        }
+        mutex->dropReference();
+    }
+    list->clear();
+}
+
+// Thread-exit hook for threads this layer did not start.
+void abandonOnExit(void* list) {
+    auto* mutexes = static_cast<std::vector<MutexObject*>*>(list);
+    abandonAll(mutexes, currentThreadId());
+    owned_mutexes = nullptr;
+    delete mutexes;
+}
+
+void makeOwnedKey() {
+    pthread_key_create(&owned_key, abandonOnExit);
+}
+
+void rememberOwned(MutexObject* mutex) {
+    if (!owned_mutexes) {
+        pthread_once(&owned_key_once, makeOwnedKey);
+        owned_mutexes = new std::vector<MutexObject*>;
+        pthread_setspecific(owned_key, owned_mutexes);
+    }
+    mutex->addReference();
+    owned_mutexes->push_back(mutex);
+}
+
+// Called without the mutex's lock held: may drop the last reference.
+void forgetOwned(MutexObject* mutex) {
+    if (!owned_mutexes)
+        return;
+    std::vector<MutexObject*>& list = *owned_mutexes;
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i] == mutex) {
+            list.erase(list.begin() + long(i));
+            mutex->dropReference();
+            return;
+        }
+}
+
+template <typename T> T* asKind(Handle object, Kind kind) {
+    return object && object->kind == kind ? static_cast<T*>(object) : nullptr;
+}
+
+// Marks the thread ended on every way out of its entry, cancellation
+// included, after abandoning the mutexes it still owns.
+class ThreadExit {
+public:
+    explicit ThreadExit(ThreadObject* self) : self_(self) {}
+    ~ThreadExit() {
+        if (owned_mutexes)
+            abandonAll(owned_mutexes, currentThreadId());
+        {
+            InternalLock guard(self_->lock);
+            self_->finished = true;
+            pthread_cond_broadcast(&self_->changed);
+        }
+        self_->dropReference();
+    }
+    ThreadExit(const ThreadExit&) = delete;
+    ThreadExit& operator=(const ThreadExit&) = delete;
+
+private:
+    ThreadObject* self_;
+};
+
+void* threadStart(void* parameter) {
+    auto* self = static_cast<ThreadObject*>(parameter);
+    ThreadExit exit(self);
+    self->entry(self->parameter);
+    return nullptr;
+}
+
+} // namespace
+
+WaitResult wait(Handle object, std::int32_t milliseconds) {
+    if (!object)
+        return WaitResult::Failed;
+    Reference keep(object);
+    const std::uint32_t thread = currentThreadId();
+    const timespec deadline = milliseconds > 0 ? deadlineAfter(milliseconds) : timespec{};
+    InternalLock guard(object->lock);
+    for (;;) {
+        const WaitResult result = object->tryTake(thread);
+        if (result != WaitResult::TimedOut || milliseconds == 0)
+            return result;
+        if (milliseconds < 0) {
+            pthread_cond_wait(&object->changed, &guard.mutex());
+        } else if (pthread_cond_timedwait(&object->changed, &guard.mutex(), &deadline) == ETIMEDOUT) {
+            return object->tryTake(thread);
+        }
+    }
+}
+
+bool closeHandle(Handle object) {
+    if (!object)
+        return false;
+    object->dropReference();
+    return true;
+}
+
+Handle createMutex() {
+    return new (std::nothrow) MutexObject;
+}
+
+bool releaseMutex(Handle handle) {
+    MutexObject* mutex = asKind<MutexObject>(handle, Kind::Mutex);
+    if (!mutex)
+        return false;
+    const std::uint32_t thread = currentThreadId();
+    Reference keep(mutex);
+    bool freed;
+    {
+        InternalLock guard(mutex->lock);
+        if (mutex->owner != thread)
+            return false;
+        freed = --mutex->recursion == 0;
+        if (freed) {
+            mutex->owner = 0;
+            pthread_cond_signal(&mutex->changed);
+        }
+    }
+    if (freed)
+        forgetOwned(mutex);
+    return true;
+}
+
+Handle createSemaphore(std::int32_t initial, std::int32_t maximum) {
+    if (maximum <= 0 || initial < 0 || initial > maximum)
+        return nullptr;
+    return new (std::nothrow) SemaphoreObject(initial, maximum);
+}
+
+bool releaseSemaphore(Handle handle, std::int32_t count) {
+    SemaphoreObject* semaphore = asKind<SemaphoreObject>(handle, Kind::Semaphore);
+    if (!semaphore || count <= 0)
+        return false;
+    InternalLock guard(semaphore->lock);
+    if (count > semaphore->maximum - semaphore->count)
+        return false;
+    semaphore->count += count;
+    if (count == 1)
+        pthread_cond_signal(&semaphore->changed);
+    else
+        pthread_cond_broadcast(&semaphore->changed);
+    return true;
+}
+
+Handle createEvent() {
+    return new (std::nothrow) EventObject;
+}
+
+bool setEvent(Handle handle) {
+    EventObject* event = asKind<EventObject>(handle, Kind::Event);
+    if (!event)
+        return false;
+    InternalLock guard(event->lock);
+    if (!event->set) {
+        event->set = true;
+        pthread_cond_signal(&event->changed);
+    }
+    return true;
+}
+
+Handle createThread(ThreadEntry entry, void* parameter) {
+    if (!entry)
+        return nullptr;
+    auto* object = new (std::nothrow) ThreadObject(entry, parameter);
+    if (!object)
+        return nullptr;
+    object->addReference(); // the thread's own, dropped when it ends
+    if (pthread_create(&object->thread, nullptr, threadStart, object) != 0) {
+        delete object; // no thread holds it
+        return nullptr;
+    }
+    object->started = true;
+    return object;
+}
+
+bool terminateThread(Handle handle) {
+    ThreadObject* thread = asKind<ThreadObject>(handle, Kind::Thread);
+    if (!thread)
+        return false;
+    InternalLock guard(thread->lock);
+    // A finished thread may already be gone; there is nothing to end.
+    if (!thread->finished)
+        pthread_cancel(thread->thread);
+    return true;
+}
+
+bool isCurrentThread(Handle handle) {
+    ThreadObject* thread = asKind<ThreadObject>(handle, Kind::Thread);
+    if (!thread)
+        return false;
+    InternalLock guard(thread->lock);
+    return !thread->finished && pthread_equal(thread->thread, pthread_self());
+}
+
+std::uint32_t currentThreadId() {
+    return std::uint32_t(gettid());
+}
+
+void sleep(std::int32_t milliseconds) {
+    if (milliseconds < 0) {
+        for (;;)
+            pause();
+    }
+    timespec remaining{milliseconds / 1000, long(milliseconds % 1000) * 1000000};
+    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+    }
+}
+
+} // namespace Platform
