@@ -1,9 +1,9 @@
 // Kernel objects on pthreads.
 //
 // Every object is a small monitor: an internal pthread mutex, a condition
-// variable on CLOCK_MONOTONIC and the object's state. All waiting is done in
-// pthread_cond_(timed)wait, so every wait is a cancellation point and a
-// thread blocked in any of them can be cancelled.
+// variable on CLOCK_MONOTONIC and the object's state. All waiting, sleep
+// included, is done in pthread_cond_(timed)wait, so every blocking wait is a
+// cancellation point and a thread blocked in any of them can be cancelled.
 //
 // Limitations (what Linux cannot reproduce):
 // - terminateThread is deferred cancellation, not an immediate kill. The
@@ -15,6 +15,7 @@
 // - A thread id is the kernel's tid, which Linux reuses after a thread ends.
 // - Mutex abandonment is detected when the owner thread ends (normally or by
 //   cancellation); a mutex can never be left by a killed thread otherwise.
+// - Time-outs run on CLOCK_MONOTONIC with millisecond resolution.
 
 #include "platform/kernel.h"
 
@@ -409,13 +410,28 @@ std::uint32_t currentThreadId() {
     return std::uint32_t(gettid());
 }
 
+// A timed wait on a condition nobody signals: a cancellation point that the
+// thread sanitizer can follow, unlike nanosleep.
 void sleep(std::int32_t milliseconds) {
+    struct Clock {
+        pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+        pthread_cond_t never;
+        Clock() {
+            pthread_condattr_t attributes;
+            pthread_condattr_init(&attributes);
+            pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+            pthread_cond_init(&never, &attributes);
+            pthread_condattr_destroy(&attributes);
+        }
+    };
+    static Clock clock;
+    const timespec deadline = milliseconds > 0 ? deadlineAfter(milliseconds) : timespec{};
+    InternalLock guard(clock.mutex);
     if (milliseconds < 0) {
         for (;;)
-            pause();
+            pthread_cond_wait(&clock.never, &clock.mutex);
     }
-    timespec remaining{milliseconds / 1000, long(milliseconds % 1000) * 1000000};
-    while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+    while (milliseconds > 0 && pthread_cond_timedwait(&clock.never, &clock.mutex, &deadline) != ETIMEDOUT) {
     }
 }
 
