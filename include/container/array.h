@@ -203,7 +203,12 @@ public:
                     "size stream data section not including any element count");
             n = sectionSize / unsigned(sizeof(T));
         }
-        return ownForm ? readOwnElements(stream, n) : readRawElements(stream, n);
+        // Only the form of this element type is compiled, so arrays of types
+        // that cannot be copied (thread objects) remain possible.
+        if constexpr (ownForm)
+            return readOwnElements(stream, n);
+        else
+            return readRawElements(stream, n);
     }
 
 private:

@@ -5,7 +5,10 @@
 // platform layer. The trace of the thread system (report_kernel_activity)
 // writes one line per event to standard output while it is switched on.
 
+#include "container/array.h"
+#include "container/queue.h"
 #include "general/exception.h"
+#include "general/system.h"
 #include "platform/kernel.h"
 
 #include <atomic>
@@ -302,6 +305,555 @@ public:
     bool awaitCompletion(std::int32_t milliseconds) { return doneSignal.wait(milliseconds); }
     bool isActive() const { return CThread::isActive() && (remaining != 0 || step.executing); }
     void ThreadMain() override;
+};
+
+} // namespace System
+
+// ---------------------------------------------------------------- job queues
+
+// A ring of elements kept in order of priority, highest first, and in push
+// order among equal priorities. It holds at most length - 1 elements; the
+// push that would fill it doubles it.
+template <typename T, typename P> class CPriorityQueue {
+public:
+    CArray<T> items;
+    CArray<P> priorities;
+    std::uint32_t head = 0; // slot of the element pop takes next
+    std::uint32_t tail = 0; // slot after the last element
+
+    // A length of 0 makes the first push grow the ring to 2 slots.
+    explicit CPriorityQueue(std::uint32_t length) : items(length), priorities(length) {}
+    CPriorityQueue(const CPriorityQueue&) = delete;
+    CPriorityQueue& operator=(const CPriorityQueue&) = delete;
+
+    bool isEmpty() const { return head == tail; }
+
+    // Slots in the ring (a CArray<char> has one more element than asked for).
+    std::uint32_t ringLength() const {
+        return items.length() < priorities.length() ? items.length() : priorities.length();
+    }
+
+    void push(const T& element, const P& priority) {
+        const std::uint64_t length = ringLength();
+        const std::uint64_t h = head;
+        const std::uint64_t t = tail >= head ? tail : tail + length;
+        // First position whose priority is lower than the new one.
+        std::uint64_t lo = h, hi = t;
+        while (lo < hi) {
+            const std::uint64_t mid = (lo + hi) / 2;
+            if (priorities[unsigned(mid % length)] < priority)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        const std::uint64_t p = lo;
+        if (length == 0 || t - h == length - 1) {
+            grow(element, priority, h, p, t);
+            return;
+        }
+        if (t - p < p - h) {
+            for (std::uint64_t i = t; i-- > p;)
+                move(unsigned(i % length), unsigned((i + 1) % length));
+            tail = unsigned((tail + 1) % length);
+            place(unsigned(p % length), element, priority);
+        } else {
+            for (std::uint64_t i = h; i < p; ++i)
+                move(unsigned(i % length), unsigned((i + length - 1) % length));
+            head = head == 0 ? unsigned(length - 1) : head - 1;
+            place(unsigned((p + length - 1) % length), element, priority);
+        }
+    }
+
+    // Takes the first element (highest priority); false when empty.
+    bool pop(T& out) {
+        if (head == tail)
+            return false;
+        out = items[head];
+        head = head + 1 == ringLength() ? 0 : head + 1;
+        return true;
+    }
+
+private:
+    void move(unsigned from, unsigned to) {
+        items[to] = items[from];
+        priorities[to] = priorities[from];
+    }
+    void place(unsigned slot, const T& element, const P& priority) {
+        items[slot] = element;
+        priorities[slot] = priority;
+    }
+    // Copies the elements with the new one at position p into slots 0
+    // onwards of a ring twice as long.
+    void grow(const T& element, const P& priority, std::uint64_t h, std::uint64_t p, std::uint64_t t) {
+        const std::uint64_t length = ringLength();
+        if (length > 0x7FFFFFFFu)
+            throw std::bad_alloc();
+        const unsigned larger = length ? unsigned(length * 2) : 2u;
+        CArray<T> newItems(larger);
+        CArray<P> newPriorities(larger);
+        unsigned out = 0;
+        for (std::uint64_t i = h; i < t; ++i) {
+            if (i == p) {
+                newItems[out] = element;
+                newPriorities[out++] = priority;
+            }
+            newItems[out] = items[unsigned(i % length)];
+            newPriorities[out++] = priorities[unsigned(i % length)];
+        }
+        if (p == t) {
+            newItems[out] = element;
+            newPriorities[out++] = priority;
+        }
+        items.adoptFrom(newItems);
+        priorities.adoptFrom(newPriorities);
+        head = 0;
+        tail = out;
+    }
+};
+
+namespace System {
+
+// A first-in first-out queue that any thread may write and whose reader
+// waits until an element is there. The owner ends its readers before it
+// destroys the queue.
+template <typename T> class CBlockingQueue : public CQueue<T> {
+public:
+    CSemaphore available{0}; // one count per element a reader may take
+    CMutex access;           // guards the ring
+    std::uint32_t batchCount = 0;
+
+    explicit CBlockingQueue(std::uint32_t length = 1024) : CQueue<T>(length) {}
+
+    void write(const T& element) {
+        trace(this, "write", "attempting to write element");
+        access.lock();
+        trace(this, "write", "writing element");
+        this->push(element);
+        access.release();
+        trace(this, "write", "releasing semaphore by one");
+        available.leave();
+        trace(this, "write", "returning");
+    }
+    CBlockingQueue& operator<<(const T& element) {
+        write(element);
+        return *this;
+    }
+
+    // Waits until it has taken the oldest readable element.
+    void read(T& out) { read(out, Platform::WaitForever); }
+    // The same within a time-out (negative: none); false when it passed.
+    bool read(T& out, std::int32_t milliseconds) {
+        for (;;) {
+            trace(this, "read", "attempting to read element");
+            if (!available.tryEnter(milliseconds))
+                return false;
+            trace(this, "read", "semaphore not negative");
+            access.lock();
+            trace(this, "read", "retrieving element");
+            const bool taken = this->pop(out);
+            access.release();
+            if (taken)
+                break;
+            trace(this, "read", "semaphore fault. retrying in 10.");
+            Platform::sleep(10);
+        }
+        trace(this, "read", "returning");
+        return true;
+    }
+    void operator>>(T& out) { read(out); }
+
+    // n copies at the back, readable at once; nothing for n = 0.
+    void insertPrimary(const T& element, std::uint32_t n) {
+        if (n == 0)
+            return;
+        trace(this, "insertPrimary", "replacing queue by element");
+        access.lock();
+        trace(this, "insertPrimary", "writing element");
+        for (std::uint32_t i = 0; i < n; ++i)
+            this->push(element);
+        access.release();
+        trace(this, "insertPrimary", "releasing semaphore by one");
+        available.release(n);
+        trace(this, "insertPrimary", "returning");
+    }
+
+    // A batch: its elements become readable together at endSequence, and no
+    // other writer's element comes between them.
+    void beginSequence() {
+        access.lock();
+        batchCount = 0;
+    }
+    void writeElement(const T& element) {
+        this->push(element);
+        ++batchCount;
+    }
+    void endSequence() {
+        const std::uint32_t count = batchCount;
+        access.release();
+        if (count)
+            available.release(count);
+    }
+};
+
+// A queue read in order of priority (highest first); otherwise as the
+// first-in first-out queue.
+template <typename T> class CBlockingPriorityQueue {
+public:
+    CPriorityQueue<T, int> queue;
+    CSemaphore available{0};
+    CMutex access;
+    std::uint32_t batchCount = 0;
+
+    static constexpr int TopPriority = 0x7FFFFFFF;
+
+    explicit CBlockingPriorityQueue(std::uint32_t length) : queue(length) {}
+    CBlockingPriorityQueue(const CBlockingPriorityQueue&) = delete;
+    CBlockingPriorityQueue& operator=(const CBlockingPriorityQueue&) = delete;
+
+    void write(const T& element, int priority) {
+        trace(this, "write", "attempting to write element");
+        access.lock();
+        trace(this, "write", "writing element");
+        queue.push(element, priority);
+        access.release();
+        trace(this, "write", "releasing semaphore by one");
+        available.leave();
+        trace(this, "write", "returning");
+    }
+
+    void read(T& out) { read(out, Platform::WaitForever); }
+    bool read(T& out, std::int32_t milliseconds) {
+        trace(this, "read", "attempting to read element");
+        if (!available.tryEnter(milliseconds))
+            return false;
+        trace(this, "read", "semaphore not negative");
+        access.lock();
+        trace(this, "read", "retrieving element");
+        queue.pop(out);
+        access.release();
+        trace(this, "read", "returning");
+        return true;
+    }
+    void operator>>(T& out) { read(out); }
+
+    // n copies with the top priority: after the elements already queued
+    // with it, before all others.
+    void insertPrimary(const T& element, std::uint32_t n) {
+        if (n == 0)
+            return;
+        trace(this, "insertPrimary", "replacing queue by element");
+        access.lock();
+        trace(this, "insertPrimary", "writing element");
+        for (std::uint32_t i = 0; i < n; ++i)
+            queue.push(element, TopPriority);
+        access.release();
+        trace(this, "insertPrimary", "releasing semaphore by one");
+        available.release(n);
+        trace(this, "insertPrimary", "returning");
+    }
+
+    void beginSequence() {
+        access.lock();
+        batchCount = 0;
+    }
+    void writeElement(const T& element, int priority) {
+        queue.push(element, priority);
+        ++batchCount;
+    }
+    void endSequence() {
+        const std::uint32_t count = batchCount;
+        access.release();
+        if (count)
+            available.release(count);
+    }
+};
+
+// ---------------------------------------------------------------- thread pools
+
+// Counts the jobs of one or more pools still to be done.
+struct CThreadPoolContext {
+    CBlockingPipe pipe{0u};    // a 4-byte token per registered waiter when pending reaches 0
+    std::uint32_t pending = 0; // counted in, not yet done
+    std::uint32_t waiters = 0; // to be told when pending reaches 0
+    CMutex mutex;              // guards pending and waiters
+
+    // Waits until pending is 0 (at once when it is), registering as a waiter
+    // and taking its token. False when the time-out (negative: none) passed.
+    // Tokens are not tied to a waiter: one that registers while tokens of an
+    // earlier completion are still unread may take one of them.
+    bool waitForCompletion(std::int32_t milliseconds = Platform::WaitForever);
+};
+
+// The context of jobs that name none.
+CThreadPoolContext& defaultJobContext();
+
+// One job: up to four objects, the member function to call on each (or
+// their ThreadMain()) and the context that counts it.
+struct CThreadPoolJob {
+    CThreadMain* targets[4] = {nullptr, nullptr, nullptr, nullptr};
+    TThreadMethod method = nullptr;
+    CThreadPoolContext* context; // never null: a null argument means the default
+    bool terminal = false;       // ends the worker that takes it
+
+    CThreadPoolJob() : context(&defaultJobContext()) {}
+    CThreadPoolJob(CThreadMain& target, TThreadMethod method_) : CThreadPoolJob(&target, method_) {}
+    CThreadPoolJob(CThreadMain* target, TThreadMethod method_)
+        : method(method_), context(&defaultJobContext()) {
+        targets[0] = target;
+    }
+    CThreadPoolJob(CThreadMain& target, CThreadPoolContext* context_) : CThreadPoolJob(&target, context_) {}
+    CThreadPoolJob(CThreadMain* target, CThreadPoolContext* context_) : context(orDefault(context_)) {
+        targets[0] = target;
+    }
+    CThreadPoolJob(CThreadMain& target, TThreadMethod method_, CThreadPoolContext* context_)
+        : CThreadPoolJob(&target, method_, context_) {}
+    CThreadPoolJob(CThreadMain* target, TThreadMethod method_, CThreadPoolContext* context_)
+        : method(method_), context(orDefault(context_)) {
+        targets[0] = target;
+    }
+    CThreadPoolJob(CThreadMain* t0, CThreadMain* t1, CThreadMain* t2, CThreadMain* t3, TThreadMethod method_,
+                   CThreadPoolContext* context_)
+        : targets{t0, t1, t2, t3}, method(method_), context(orDefault(context_)) {}
+    CThreadPoolJob(CThreadMain& t0, CThreadMain& t1, CThreadMain& t2, CThreadMain& t3, TThreadMethod method_,
+                   CThreadPoolContext* context_)
+        : CThreadPoolJob(&t0, &t1, &t2, &t3, method_, context_) {}
+
+    // What implode() sends each worker.
+    static CThreadPoolJob terminalSymbol() {
+        CThreadPoolJob job;
+        job.terminal = true;
+        return job;
+    }
+
+private:
+    static CThreadPoolContext* orDefault(CThreadPoolContext* context) {
+        return context ? context : &defaultJobContext();
+    }
+};
+
+template <typename Q> class CTmplThreadPool;
+
+namespace Detail {
+// The pools' global contexts, one per queue kind.
+CThreadPoolContext& globalContextFor(CBlockingQueue<CThreadPoolJob>*);
+CThreadPoolContext& globalContextFor(CBlockingPriorityQueue<CThreadPoolJob>*);
+
+// Counts n jobs in, writing the trace line with the new value.
+void countIn(CThreadPoolContext& context, std::uint32_t n, const void* object, const char* function,
+             const char* message);
+// Counts one job down; when none is left, tells the registered waiters.
+void countDown(CThreadPoolContext& context);
+} // namespace Detail
+
+// A pool's worker thread.
+template <typename Q> class CThreadPoolWorker : public CThreadObject {
+public:
+    CTmplThreadPool<Q>* pool = nullptr;
+
+    // The thread must not outlive the worker it runs on.
+    ~CThreadPoolWorker() override { CThread::terminate(); }
+    void ThreadMain() override;
+};
+
+// A fixed set of worker threads taking jobs from one queue.
+template <typename Q> class CTmplThreadPool {
+public:
+    CThreadMain* startupTarget = nullptr; // called once by each worker as it starts
+    TThreadMethod startupMethod = nullptr;
+    CArray<CThreadPoolWorker<Q>> workers;
+    Q queue{1024};
+    std::atomic<CException*> lastException{nullptr}; // the last one a worker caught; owned
+
+    static CThreadPoolContext& global_context() { return Detail::globalContextFor(static_cast<Q*>(nullptr)); }
+
+    CTmplThreadPool(const CTmplThreadPool&) = delete;
+    CTmplThreadPool& operator=(const CTmplThreadPool&) = delete;
+    virtual ~CTmplThreadPool() {
+        trace(this, "~CTmplThreadPool", "imploding due to destructor execution");
+        implode();
+        delete lastException.exchange(nullptr);
+    }
+
+    // Ends the current workers and starts n new ones.
+    void build(std::uint32_t n, CThreadMain* target, TThreadMethod method) {
+        trace(this, "build", "implode due to build(", n, ", ", static_cast<const void*>(target), ", ",
+              method ? 1 : 0, ") call");
+        implode();
+        trace(this, "build", "resizing");
+        if (n)
+            workers.resize(n);
+        startupTarget = target;
+        startupMethod = method;
+        for (std::uint32_t j = 0; j < n; ++j) {
+            trace(this, "build", "starting thread ", j);
+            workers[j].pool = this;
+            workers[j].start();
+        }
+    }
+
+    // Ends all workers (each after the jobs the queue gives it before its
+    // terminal symbol) and removes them.
+    void implode() {
+        const std::uint32_t n = workers.count();
+        trace(this, "implode", "sending terminal symbols (", n, ")");
+        // One per worker that runs: a worker whose thread could not start
+        // must not leave a symbol behind for the next build.
+        std::uint32_t running = 0;
+        for (std::uint32_t i = 0; i < n; ++i)
+            running += workers[i].isActive() ? 1 : 0;
+        queue.insertPrimary(CThreadPoolJob::terminalSymbol(), running);
+        trace(this, "implode", "waiting for threads to finish");
+        for (std::uint32_t i = 0; i < n; ++i) {
+            trace(this, "implode", "joining thread (", i, ")");
+            workers[i].awaitCompletion();
+        }
+        trace(this, "implode", "sleeping");
+        Platform::sleep(std::int32_t(n));
+        trace(this, "implode", "delocating workers");
+        workers.free();
+        trace(this, "implode", "delocated");
+    }
+
+protected:
+    CTmplThreadPool() = default;
+
+    // Runs one job's calls; a CException* ends the job and is kept.
+    void execute(const CThreadPoolJob& job) {
+        try {
+            for (CThreadMain* target : job.targets) {
+                if (!target)
+                    continue;
+                if (job.method)
+                    (target->*job.method)();
+                else
+                    target->ThreadMain();
+            }
+        } catch (CException* error) {
+            delete lastException.exchange(error);
+        }
+    }
+    friend class CThreadPoolWorker<Q>;
+};
+
+template <typename Q> void CThreadPoolWorker<Q>::ThreadMain() {
+    if (pool->startupTarget) {
+        if (pool->startupMethod)
+            (pool->startupTarget->*pool->startupMethod)();
+        else
+            pool->startupTarget->ThreadMain();
+    }
+    for (;;) {
+        trace(this, "ThreadMain", "waiting for jobs");
+        CThreadPoolJob job;
+        pool->queue.read(job);
+        if (job.terminal) {
+            trace(this, "ThreadMain", "received terminal symbol. returning");
+            return;
+        }
+        trace(this, "ThreadMain", "executing");
+        pool->execute(job);
+        Detail::countDown(*job.context);
+    }
+}
+
+// The first-in first-out pool: a pool's destruction runs every queued job.
+class CThreadPool : public CTmplThreadPool<CBlockingQueue<CThreadPoolJob>> {
+public:
+    CThreadPool(std::uint32_t n, CThreadMain* target, TThreadMethod method) { build(n, target, method); }
+    explicit CThreadPool(std::uint32_t n) : CThreadPool(n, nullptr, nullptr) {}
+
+    void process(const CThreadPoolJob& job);
+    CThreadPool& operator<<(const CThreadPoolJob& job) {
+        process(job);
+        return *this;
+    }
+    void process4(CThreadMain* t0, CThreadMain* t1, CThreadMain* t2, CThreadMain* t3, TThreadMethod method,
+                  CThreadPoolContext* context) {
+        process(CThreadPoolJob(t0, t1, t2, t3, method, context));
+    }
+    void process(CThreadMain& target, TThreadMethod method, CThreadPoolContext* context) {
+        process(CThreadPoolJob(target, method, context));
+    }
+    void process(CThreadMain* target, TThreadMethod method, CThreadPoolContext* context) {
+        process(CThreadPoolJob(target, method, context));
+    }
+    void process(CThreadMain& target, CThreadPoolContext* context) {
+        process(CThreadPoolJob(target, context));
+    }
+    void process(CThreadMain* target, CThreadPoolContext* context) {
+        process(CThreadPoolJob(target, context));
+    }
+    void process(CThreadMain& target, TThreadMethod method) { process(CThreadPoolJob(target, method)); }
+    void process(CThreadMain* target, TThreadMethod method) { process(CThreadPoolJob(target, method)); }
+
+    // One job per object, in one batch.
+    void splitIndividually(CArray<CThreadMain*>& objects, TThreadMethod method, CThreadPoolContext* context);
+    // Jobs of four objects from the first count objects, in one batch.
+    void split(CArray<CThreadMain*>& objects, std::uint32_t count, TThreadMethod method,
+               CThreadPoolContext* context);
+    void split(CArray<CThreadMain*>& objects, TThreadMethod method, CThreadPoolContext* context);
+};
+
+// A batch on a first-in first-out pool's queue, from construction to
+// destruction: the jobs it writes become readable together at its end.
+class CJobSequence {
+public:
+    CThreadPool* pool;
+
+    explicit CJobSequence(CThreadPool& pool_) : pool(&pool_) { pool->queue.beginSequence(); }
+    explicit CJobSequence(CThreadPool* pool_) : CJobSequence(*pool_) {}
+    ~CJobSequence() { pool->queue.endSequence(); }
+    CJobSequence(const CJobSequence&) = delete;
+    CJobSequence& operator=(const CJobSequence&) = delete;
+
+    void splitIndividually(CArray<CThreadMain*>& objects, TThreadMethod method, CThreadPoolContext* context);
+    // count above the number of objects is a fatal error.
+    void split(CArray<CThreadMain*>& objects, std::uint32_t count, TThreadMethod method,
+               CThreadPoolContext* context);
+    void split(CArray<CThreadMain*>& objects, TThreadMethod method, CThreadPoolContext* context);
+};
+
+// The priority pool: jobs with higher priorities first; its destruction
+// ends each worker after the job it runs, leaving lower jobs queued.
+class CPriorityThreadPool : public CTmplThreadPool<CBlockingPriorityQueue<CThreadPoolJob>> {
+public:
+    CPriorityThreadPool(std::uint32_t n, CThreadMain* target, TThreadMethod method) {
+        build(n, target, method);
+    }
+    explicit CPriorityThreadPool(std::uint32_t n) : CPriorityThreadPool(n, nullptr, nullptr) {}
+
+    void process(int priority, const CThreadPoolJob& job);
+    void process4(int priority, CThreadMain* t0, CThreadMain* t1, CThreadMain* t2, CThreadMain* t3,
+                  TThreadMethod method, CThreadPoolContext* context) {
+        process(priority, CThreadPoolJob(t0, t1, t2, t3, method, context));
+    }
+    void process(int priority, CThreadMain& target, TThreadMethod method, CThreadPoolContext* context) {
+        process(priority, CThreadPoolJob(target, method, context));
+    }
+    void process(int priority, CThreadMain* target, TThreadMethod method, CThreadPoolContext* context) {
+        process(priority, CThreadPoolJob(target, method, context));
+    }
+    void process(int priority, CThreadMain& target, CThreadPoolContext* context) {
+        process(priority, CThreadPoolJob(target, context));
+    }
+    void process(int priority, CThreadMain* target, CThreadPoolContext* context) {
+        process(priority, CThreadPoolJob(target, context));
+    }
+    void process(int priority, CThreadMain& target, TThreadMethod method) {
+        process(priority, CThreadPoolJob(target, method));
+    }
+    void process(int priority, CThreadMain* target, TThreadMethod method) {
+        process(priority, CThreadPoolJob(target, method));
+    }
+
+    // One job per object with its priority, in one batch; nothing when the
+    // arrays differ in length.
+    void splitIndividually(const CArray<int>& priorities, CArray<CThreadMain*>& objects, TThreadMethod method,
+                           CThreadPoolContext* context);
+    // Jobs of four objects, in one batch: a full group takes the highest of
+    // its priorities, the last partial group their average.
+    void split(const CArray<int>& priorities, CArray<CThreadMain*>& objects, TThreadMethod method,
+               CThreadPoolContext* context);
 };
 
 } // namespace System

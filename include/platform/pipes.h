@@ -29,6 +29,10 @@ std::uint32_t readAll(PipeEnd end, void* buffer, std::uint32_t count);
 // Bytes waiting to be read, without taking them. False when it cannot tell.
 bool bytesWaiting(PipeEnd end, std::uint32_t& count);
 
+// Waits until the end has bytes to read (or is closed at the other side);
+// false when the time-out (negative: none) passes first.
+bool waitReadable(PipeEnd end, std::int32_t milliseconds);
+
 void closePipe(PipeEnd end);
 
 // Named pipes are Unix domain stream sockets in the user's runtime folder

@@ -32,12 +32,22 @@ private:
 };
 
 LazyGlobal<CMutex> report_mutex;
+LazyGlobal<CThreadPoolContext> fifo_context;
+LazyGlobal<CThreadPoolContext> priority_context;
 std::atomic<unsigned> units{0};
 
 } // namespace
 
 CMutex& thread_report_mutex() {
     return report_mutex.get();
+}
+
+CThreadPoolContext& Detail::globalContextFor(CBlockingQueue<CThreadPoolJob>*) {
+    return fifo_context.get();
+}
+
+CThreadPoolContext& Detail::globalContextFor(CBlockingPriorityQueue<CThreadPoolJob>*) {
+    return priority_context.get();
 }
 
 Detail::ThreadSystemUnit::ThreadSystemUnit() {
@@ -47,6 +57,8 @@ Detail::ThreadSystemUnit::ThreadSystemUnit() {
 Detail::ThreadSystemUnit::~ThreadSystemUnit() {
     if (units.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    fifo_context.destroy();
+    priority_context.destroy();
     report_mutex.destroy();
 }
 

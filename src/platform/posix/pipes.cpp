@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -112,6 +113,19 @@ bool bytesWaiting(PipeEnd end, std::uint32_t& count) {
     }
     count = std::uint32_t(waiting);
     return true;
+}
+
+bool waitReadable(PipeEnd end, std::int32_t milliseconds) {
+    pollfd entry{end, POLLIN, 0};
+    for (;;) {
+        const int ready = poll(&entry, 1, milliseconds < 0 ? -1 : milliseconds);
+        if (ready >= 0)
+            return ready > 0;
+        if (errno != EINTR) {
+            setLastErrorFromErrno(errno);
+            return false;
+        }
+    }
 }
 
 void closePipe(PipeEnd end) {

@@ -1,0 +1,202 @@
+#include "general/thread_system.h"
+
+namespace System {
+
+bool CThreadPoolContext::waitForCompletion(std::int32_t milliseconds) {
+    mutex.lock();
+    if (pending == 0) {
+        mutex.release();
+        return true;
+    }
+    ++waiters;
+    mutex.release();
+    std::uint32_t token;
+    if (Platform::waitReadable(pipe.readEnd, milliseconds))
+        return pipe.read(&token, sizeof token);
+    // Tokens are written under the mutex: ours is either there now or will
+    // never come, and then we are no longer a waiter.
+    mutex.lock();
+    const bool told = Platform::waitReadable(pipe.readEnd, 0) && pipe.read(&token, sizeof token);
+    if (!told)
+        --waiters;
+    mutex.release();
+    return told;
+}
+
+CThreadPoolContext& defaultJobContext() {
+    return CTmplThreadPool<CBlockingQueue<CThreadPoolJob>>::global_context();
+}
+
+void Detail::countIn(CThreadPoolContext& context, std::uint32_t n, const void* object, const char* function,
+                     const char* message) {
+    context.mutex.lock();
+    context.pending += n;
+    trace(object, function, message, context.pending);
+    context.mutex.release();
+}
+
+void Detail::countDown(CThreadPoolContext& context) {
+    context.mutex.lock();
+    if (--context.pending == 0) {
+        const std::uint32_t token = 0;
+        for (std::uint32_t i = 0; i < context.waiters; ++i)
+            context.pipe.write(&token, sizeof token);
+        context.waiters = 0;
+    }
+    context.mutex.release();
+}
+
+namespace {
+
+// Appends jobs of four objects from the first n, the last one padded with
+// null targets; append(job, first, size) receives each with the index and
+// size of its group.
+template <typename Append>
+void appendGroups(CArray<CThreadMain*>& objects, std::uint32_t n, TThreadMethod method,
+                  CThreadPoolContext* context, Append append) {
+    const std::uint32_t whole = n / 4;
+    for (std::uint32_t g = 0; g < whole; ++g) {
+        CThreadMain** o = objects.data + 4 * g;
+        append(CThreadPoolJob(o[0], o[1], o[2], o[3], method, context), 4 * g, 4u);
+    }
+    const std::uint32_t r = n % 4;
+    if (r) {
+        CThreadMain* last[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (std::uint32_t i = 0; i < r; ++i)
+            last[i] = objects[n - r + i];
+        append(CThreadPoolJob(last[0], last[1], last[2], last[3], method, context), n - r, r);
+    }
+}
+
+std::uint32_t groupCount(std::uint32_t n) {
+    return n / 4 + (n % 4 ? 1 : 0);
+}
+
+CThreadPoolContext& orDefault(CThreadPoolContext* context) {
+    return context ? *context : defaultJobContext();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- first-in first-out pool
+
+void CThreadPool::process(const CThreadPoolJob& job) {
+    trace(this, "process", "enqueueing singular job");
+    Detail::countIn(*job.context, 1, this, "process", "counter now ");
+    queue.write(job);
+    trace(this, "process", "job enqueued");
+}
+
+void CThreadPool::splitIndividually(CArray<CThreadMain*>& objects, TThreadMethod method,
+                                    CThreadPoolContext* context) {
+    const std::uint32_t n = objects.count();
+    if (n == 0)
+        return;
+    CThreadPoolContext& counter = orDefault(context);
+    trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
+    Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
+    queue.beginSequence();
+    for (std::uint32_t i = 0; i < n; ++i)
+        queue.writeElement(CThreadPoolJob(objects[i], method, &counter));
+    queue.endSequence();
+    trace(this, "splitIndividually", "enqueued");
+}
+
+void CThreadPool::split(CArray<CThreadMain*>& objects, std::uint32_t count, TThreadMethod method,
+                        CThreadPoolContext* context) {
+    CJobSequence sequence(*this);
+    sequence.split(objects, count, method, context);
+}
+
+void CThreadPool::split(CArray<CThreadMain*>& objects, TThreadMethod method, CThreadPoolContext* context) {
+    CJobSequence sequence(*this);
+    sequence.split(objects, method, context);
+}
+
+void CJobSequence::splitIndividually(CArray<CThreadMain*>& objects, TThreadMethod method,
+                                     CThreadPoolContext* context) {
+    const std::uint32_t n = objects.count();
+    if (n == 0)
+        return;
+    CThreadPoolContext& counter = orDefault(context);
+    trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
+    Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
+    for (std::uint32_t i = 0; i < n; ++i)
+        pool->queue.writeElement(CThreadPoolJob(objects[i], method, &counter));
+    trace(this, "splitIndividually", "enqueued");
+}
+
+void CJobSequence::split(CArray<CThreadMain*>& objects, std::uint32_t count, TThreadMethod method,
+                         CThreadPoolContext* context) {
+    if (count == 0)
+        return;
+    if (count > objects.count())
+        fatal(TCodeLocation("include/general/thread_system", "split", 854),
+              "[count <= objects.count()] evaluates to false");
+    CThreadPoolContext& counter = orDefault(context);
+    trace(this, "split", "enqueueing a total of ", count, " job(s)");
+    Detail::countIn(counter, groupCount(count), this, "split", "counter incremented to ");
+    appendGroups(
+        objects, count, method, &counter,
+        [&](const CThreadPoolJob& job, std::uint32_t, std::uint32_t) { pool->queue.writeElement(job); });
+    trace(this, "split", "enqueued");
+}
+
+void CJobSequence::split(CArray<CThreadMain*>& objects, TThreadMethod method, CThreadPoolContext* context) {
+    split(objects, objects.count(), method, context);
+}
+
+// ---------------------------------------------------------------- priority pool
+
+void CPriorityThreadPool::process(int priority, const CThreadPoolJob& job) {
+    trace(this, "process", "enqueueing singular job");
+    Detail::countIn(*job.context, 1, this, "process", "counter now ");
+    queue.write(job, priority);
+    trace(this, "process", "job enqueued");
+}
+
+void CPriorityThreadPool::splitIndividually(const CArray<int>& priorities, CArray<CThreadMain*>& objects,
+                                            TThreadMethod method, CThreadPoolContext* context) {
+    const std::uint32_t n = objects.count();
+    if (n == 0 || priorities.count() != n)
+        return;
+    CThreadPoolContext& counter = orDefault(context);
+    trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
+    Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
+    queue.beginSequence();
+    for (std::uint32_t i = 0; i < n; ++i)
+        queue.writeElement(CThreadPoolJob(objects[i], method, &counter), priorities[i]);
+    queue.endSequence();
+    trace(this, "splitIndividually", "enqueued");
+}
+
+void CPriorityThreadPool::split(const CArray<int>& priorities, CArray<CThreadMain*>& objects,
+                                TThreadMethod method, CThreadPoolContext* context) {
+    const std::uint32_t n = objects.count();
+    if (n == 0 || priorities.count() != n)
+        return;
+    CThreadPoolContext& counter = orDefault(context);
+    trace(this, "split", "enqueueing a total of ", n, " job(s)");
+    Detail::countIn(counter, groupCount(n), this, "split", "counter incremented to ");
+    queue.beginSequence();
+    appendGroups(objects, n, method, &counter,
+                 [&](const CThreadPoolJob& job, std::uint32_t first, std::uint32_t size) {
+                     int priority;
+                     if (size == 4) {
+                         priority = priorities[first];
+                         for (std::uint32_t i = 1; i < 4; ++i)
+                             if (priorities[first + i] > priority)
+                                 priority = priorities[first + i];
+                     } else {
+                         long long sum = 0;
+                         for (std::uint32_t i = 0; i < size; ++i)
+                             sum += priorities[first + i];
+                         priority = int(sum / (long long)size);
+                     }
+                     queue.writeElement(job, priority);
+                 });
+    queue.endSequence();
+    trace(this, "split", "enqueued");
+}
+
+} // namespace System
