@@ -143,3 +143,53 @@ TEST(Cancel, SequencerWaitingForItsNextRun) {
     EXPECT_FALSE(seq->CThread::isActive());
     seq.reset();
 }
+
+TEST(Cancel, QueueReadAndCompletionWait) {
+    System::CBlockingQueue<int> queue;
+    killWhileBlocked([&] {
+        int out;
+        queue.read(out);
+    });
+    queue.write(3);
+    int out = 0;
+    EXPECT_TRUE(queue.read(out, 0));
+    EXPECT_EQ(out, 3);
+
+    System::CBlockingPriorityQueue<int> prioritised(4);
+    killWhileBlocked([&] {
+        int taken;
+        prioritised.read(taken);
+    });
+    prioritised.write(4, 1);
+    EXPECT_TRUE(prioritised.read(out, 0));
+    EXPECT_EQ(out, 4);
+}
+
+// A blocking pipe read is a system call, not a condition wait; the thread
+// sanitizer cannot follow a thread cancelled inside one, so this case runs
+// only in the other builds.
+#if !defined(__SANITIZE_THREAD__)
+TEST(Cancel, PipeRead) {
+    System::CBlockingPipe pipe(0);
+    killWhileBlocked([&] {
+        char buffer[4];
+        pipe.read(buffer, 4);
+    });
+    ASSERT_TRUE(pipe.write("abcd", 4));
+    char buffer[5] = {};
+    EXPECT_TRUE(pipe.read(buffer, 4));
+    EXPECT_STREQ(buffer, "abcd");
+
+    System::CThreadPoolContext context;
+    System::CThreadPool pool(1);
+    struct Holder : System::CThreadMain {
+        System::CEvent release;
+        void ThreadMain() override { release.wait(Patience); }
+    } holder;
+    pool.process(holder, &context);
+    killWhileBlocked([&] { context.waitForCompletion(); });
+    // The cancelled waiter stays registered: completion writes its token.
+    holder.release.trigger();
+    EXPECT_TRUE(context.waitForCompletion(Patience));
+}
+#endif

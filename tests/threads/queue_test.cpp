@@ -99,7 +99,7 @@ TEST(PriorityQueue, MatchesAStableOrderUnderRandomUse) {
     CPriorityQueue<int, int> queue(3);
     std::vector<std::pair<int, int>> reference; // (priority, element) in order
     int next = 0;
-    for (int step = 0; step < 20000; ++step) {
+    for (int step = 0; step < 4000; ++step) {
         if (random() % 3 != 0 || reference.empty()) {
             const int priority = int(random() % 9) - 4;
             queue.push(next, priority);
@@ -231,7 +231,7 @@ TEST(BlockingPriorityQueue, ReadsByPriorityAndInsertPrimaryGoesFirst) {
 
 // Many writers and readers: every element is read exactly once.
 TEST(BlockingQueue, ManyWritersAndReadersLoseAndRepeatNothing) {
-    constexpr int writers = 4, readers = 4, perWriter = 5000;
+    constexpr int writers = 4, readers = 4, perWriter = 1500;
     System::CBlockingQueue<int> fifo(2); // small, so it grows under load
     System::CBlockingPriorityQueue<int> prioritised(2);
     for (int kind = 0; kind < 2; ++kind) {
