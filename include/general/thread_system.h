@@ -736,11 +736,13 @@ protected:
 };
 
 template <typename Q> void CThreadPoolWorker<Q>::ThreadMain() {
-    if (pool->startupTarget) {
-        if (pool->startupMethod)
-            (pool->startupTarget->*pool->startupMethod)();
+    CThreadMain* const startup = pool->startupTarget;
+    const TThreadMethod startupMethod = pool->startupMethod;
+    if (startup) {
+        if (startupMethod)
+            (startup->*startupMethod)();
         else
-            pool->startupTarget->ThreadMain();
+            startup->ThreadMain();
     }
     for (;;) {
         trace(this, "ThreadMain", "waiting for jobs");

@@ -117,6 +117,12 @@ TEST(BlockingPipe, NoPipeFormHasNoEnds) {
 }
 
 TEST(Pipe, CreationFailureThrowsWithItsLocation) {
+    {
+        // Made once with descriptors to spare, so that a sanitizer's checks
+        // of these types need none below.
+        System::CPipe warm(0);
+        System::CBlockingPipe warmToo(0);
+    }
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
