@@ -1,7 +1,8 @@
 // Append buffer and splitting against the standard library doing the same
 // work: CStringBuffer appends vs std::string::append (both end with one
 // string of the whole text), explode vs a std::string_view split into owned
-// std::string pieces.
+// std::string pieces. Split fields are short (std::string keeps them without
+// allocating) or long (both allocate per piece).
 
 #include "string/explode.h"
 #include "string/str_class.h"
@@ -41,15 +42,15 @@ void BM_StdStringAppend_Baseline(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * pieces * 14);
 }
 
-std::string fields(int count) {
+std::string fields(int count, bool longFields) {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += "field" + std::to_string(i % 1000) + ",";
+        text += (longFields ? "a_much_longer_field_" : "field") + std::to_string(i % 1000) + ",";
     return text;
 }
 
 void BM_Explode(benchmark::State& state) {
-    const CString text(fields(int(state.range(0))).c_str());
+    const CString text(fields(int(state.range(0)), state.range(1) != 0).c_str());
     for (auto _ : state) {
         CArray<CString> pieces;
         explode(',', text, pieces);
@@ -59,7 +60,7 @@ void BM_Explode(benchmark::State& state) {
 }
 
 void BM_StringViewSplit_Baseline(benchmark::State& state) {
-    const std::string text = fields(int(state.range(0)));
+    const std::string text = fields(int(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         std::vector<std::string> pieces;
         const std::string_view view(text);
@@ -81,7 +82,11 @@ void BM_StringViewSplit_Baseline(benchmark::State& state) {
 
 BENCHMARK(BM_StringBufferAppend)->Arg(100)->Arg(10000);
 BENCHMARK(BM_StdStringAppend_Baseline)->Arg(100)->Arg(10000);
-BENCHMARK(BM_Explode)->Arg(100)->Arg(10000);
-BENCHMARK(BM_StringViewSplit_Baseline)->Arg(100)->Arg(10000);
+BENCHMARK(BM_Explode)->ArgNames({"fields", "long"})->Args({100, 0})->Args({10000, 0})->Args({10000, 1});
+BENCHMARK(BM_StringViewSplit_Baseline)
+    ->ArgNames({"fields", "long"})
+    ->Args({100, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1});
 
 BENCHMARK_MAIN();
