@@ -8,6 +8,7 @@
 
 #include "container/array.h"
 #include "general/exception.h"
+#include "string/str_class.h"
 
 #include <cstring>
 #include <type_traits>
@@ -23,6 +24,7 @@ struct CStdHash {
             h = mix(h, *text++);
         return finish(h);
     }
+    static unsigned int hash(const CString& key) { return hashBytes(key.c_str(), key.Length()); }
     static unsigned int hash(const CArray<int>& key) {
         const char* bytes = reinterpret_cast<const char*>(key.data);
         return hashBytes(bytes, key.contentSize());
@@ -249,6 +251,18 @@ private:
             }
         }
     }
+};
+
+template <typename V> class CHashTable : public CGenericHashTable<CString, V, CStdHash> {
+public:
+    CHashTable() = default;
+    ~CHashTable() override = default;
+};
+
+template <typename V> class CHashContainer : public CGenericHashContainer<CString, V, CStdHash> {
+public:
+    CHashContainer() = default;
+    ~CHashContainer() override = default;
 };
 
 template <typename V> class CIndexTable : public CGenericHashTable<unsigned int, V, CStdHash> {
