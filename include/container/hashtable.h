@@ -166,7 +166,8 @@ public:
             return;
         unsigned int j = hole;
         for (;;) {
-            j = (j + 1) % length;
+            if (++j == length)
+                j = 0;
             tCarrier& candidate = carriers[j];
             if (!candidate.occupied)
                 break;
@@ -213,7 +214,8 @@ private:
         while (slots[i].occupied) {
             if (slots[i].hash == hash && HashTableDetail::keyEquals(slots[i].key, key))
                 break;
-            i = (i + 1) % length;
+            if (++i == length)
+                i = 0;
         }
         return slots.data + i;
     }
