@@ -89,11 +89,15 @@ public:
     char operator[](unsigned char i) const;
     char operator[](unsigned long i) const;
     char operator[](long i) const;
+    char operator[](unsigned long long i) const;
+    char operator[](long long i) const;
     char& operator[](unsigned int i);
     char& operator[](int i);
     char& operator[](unsigned char i);
     char& operator[](unsigned long i);
     char& operator[](long i);
+    char& operator[](unsigned long long i);
+    char& operator[](long long i);
 
     operator CArray<char>() const;
     CString toString() const override;

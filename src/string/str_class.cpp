@@ -311,6 +311,12 @@ char CString::operator[](unsigned long i) const {
 char CString::operator[](long i) const {
     return inRange(i, length) ? data[i - 1] : 0;
 }
+char CString::operator[](unsigned long long i) const {
+    return inRange(i, length) ? data[i - 1] : 0;
+}
+char CString::operator[](long long i) const {
+    return inRange(i, length) ? data[i - 1] : 0;
+}
 
 char& CString::operator[](unsigned int i) {
     static char spare;
@@ -341,6 +347,20 @@ char& CString::operator[](unsigned long i) {
     return spare;
 }
 char& CString::operator[](long i) {
+    static char spare;
+    if (inRange(i, length))
+        return data[i - 1];
+    spare = 0;
+    return spare;
+}
+char& CString::operator[](unsigned long long i) {
+    static char spare;
+    if (inRange(i, length))
+        return data[i - 1];
+    spare = 0;
+    return spare;
+}
+char& CString::operator[](long long i) {
     static char spare;
     if (inRange(i, length))
         return data[i - 1];
