@@ -13,6 +13,14 @@
 // constructor of any translation unit runs.
 extern char zc;
 
+// Undoes a stray write through an empty string or a spare character. Only
+// writes when needed, so strings built in several threads do not race on
+// the shared byte.
+inline void clearStrayWrite(char& c) {
+    if (c)
+        c = 0;
+}
+
 // Tag selecting the unfilled constructor (data null, length all ones).
 struct CStringNoConstruct {};
 

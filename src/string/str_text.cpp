@@ -264,7 +264,7 @@ char& CString::firstChar() {
     static char spare;
     if (length)
         return data[0];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 
@@ -272,7 +272,7 @@ char& CString::lastChar() {
     static char spare;
     if (length)
         return data[length - 1];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 

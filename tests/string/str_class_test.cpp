@@ -25,6 +25,11 @@ TEST(CStringConstruction, EmptyFormsShareTheStaticByte) {
         EXPECT_EQ(s->Length(), 0u);
         EXPECT_EQ(s->c_str(), &zc);
     }
+    // A stray write through an empty string is undone by the next one.
+    a.c_str()[0] = 'x';
+    CString next;
+    EXPECT_STREQ(next.c_str(), "");
+    EXPECT_STREQ(b.c_str(), "");
 }
 
 TEST(CStringConstruction, FromTexts) {
