@@ -8,7 +8,7 @@
 #include "io/log.h"
 #include "string/str_class.h"
 #include "string/str_stream.h"
-#include "string/str_template.h"
+#include "string/string_template.h"
 
 #include <cstdint>
 #include <cstdio>
