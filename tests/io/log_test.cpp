@@ -5,12 +5,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
+#include <string>
 
 namespace {
 
 using LogTest = TempDirTest;
+
+bool isDigits(const std::string& text, std::size_t from, std::size_t count) {
+    if (from + count > text.size())
+        return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// "[2024 March 05. 17:04:09] "
+bool isTimeStamp(const std::string& text) {
+    static const char* const months[] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
+    if (text.size() < 7 || text.compare(0, 1, "[") != 0 || !isDigits(text, 1, 4) || text[5] != ' ')
+        return false;
+    for (const char* month : months) {
+        const std::string name = month;
+        if (text.compare(6, name.size(), name) != 0)
+            continue;
+        const std::size_t p = 6 + name.size();
+        return text.size() == p + 15 && text[p] == ' ' && isDigits(text, p + 1, 2) &&
+               text.compare(p + 3, 2, ". ") == 0 && isDigits(text, p + 5, 2) && text[p + 7] == ':' &&
+               isDigits(text, p + 8, 2) && text[p + 10] == ':' && isDigits(text, p + 11, 2) &&
+               text.compare(p + 13, 2, "] ") == 0;
+    }
+    return false;
+}
 
 void reportToStandardError(const CException& error) {
     std::fputs(error.toString(), stderr);
@@ -134,15 +164,15 @@ TEST_F(LogTest, TimeStampStandsAfterTheTabsAndBeforeTheText) {
         log << StrStream::nl;
         log.timeStamp();
     }
-    const std::regex stamp(R"(\[\d{4} (January|February|March|April|May|June|July|August|September|October|)"
-                           R"(November|December) \d{2}\. \d{2}:\d{2}:\d{2}\] )");
     const std::string content = readFile("stamp.log");
-    std::smatch first;
-    const std::regex whole("\n\t\t(" + std::string(R"(\[[^\]]*\] )") + ")text\n(.*)");
-    ASSERT_TRUE(std::regex_match(content, first, whole)) << content;
-    EXPECT_TRUE(std::regex_match(first[1].str(), stamp)) << first[1];
+    const std::size_t stampEnd = content.find("] ");
+    ASSERT_NE(stampEnd, std::string::npos) << content;
+    ASSERT_EQ(content.substr(0, 3), "\n\t\t");
+    const std::string stamp = content.substr(3, stampEnd + 2 - 3);
+    EXPECT_TRUE(isTimeStamp(stamp)) << stamp;
+    EXPECT_EQ(content.substr(stampEnd + 2, 5), "text\n");
     // A stamp alone writes no tabs: it is not a text.
-    EXPECT_TRUE(std::regex_match(first[2].str(), stamp)) << first[2];
+    EXPECT_TRUE(isTimeStamp(content.substr(stampEnd + 7))) << content;
 }
 
 TEST_F(LogTest, ClosedOrUnboundLogWritesNothing) {
