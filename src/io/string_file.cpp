@@ -14,6 +14,11 @@ CLog& logfile() {
 
 namespace {
 
+// The trace texts are only built while the log can take them.
+bool tracing() {
+    return logfile().isActive();
+}
+
 constexpr std::size_t BlankPiece = 16;
 const char Blanks[BlankPiece + 1] = "                ";
 
@@ -57,7 +62,8 @@ void CStringFile::resetReadState() {
 }
 
 bool CStringFile::open(const CString& fileName) {
-    logfile() << (CString("reading '") + fileName + "'") << StrStream::nl;
+    if (tracing())
+        logfile() << (CString("reading '") + fileName + "'") << StrStream::nl;
     closeOwned();
     file = std::fopen(fileName.c_str(), "rb");
     ownsFile = true;
@@ -109,8 +115,9 @@ void CStringFile::close() {
 }
 
 bool CStringFile::fill() {
-    logfile() << (CString("reached buffer end. reading ") + CString(BufferSize) + " more bytes")
-              << StrStream::nl;
+    if (tracing())
+        logfile() << (CString("reached buffer end. reading ") + CString(BufferSize) + " more bytes")
+                  << StrStream::nl;
     const std::size_t got = std::fread(lineBuffer, 1, std::size_t(bufferLimit - lineBuffer), file);
     readPos = lineBuffer;
     dataEnd = lineBuffer + got;
@@ -124,7 +131,8 @@ bool CStringFile::operator>>(CString& line) {
         return false;
     for (;;) {
         if (readPos == dataEnd && !fill()) {
-            logfile() << "reached end of file. finalizing" << StrStream::nl;
+            if (tracing())
+                logfile() << "reached end of file. finalizing" << StrStream::nl;
             line = fragment;
             fragment = CString();
             if (line.Length() != 0) {
@@ -156,8 +164,10 @@ bool CStringFile::operator>>(CString& line) {
         ++lineNumber;
         afterCR = *p == '\r';
         *p = 0;
-        logfile() << (CString("reached end of line: ") + fragment) << StrStream::nl;
-        logfile() << (CString("   +") + readPos) << StrStream::nl;
+        if (tracing()) {
+            logfile() << (CString("reached end of line: ") + fragment) << StrStream::nl;
+            logfile() << (CString("   +") + readPos) << StrStream::nl;
+        }
         line = fragment + readPos;
         readPos = p + 1;
         fragment = CString();
@@ -176,7 +186,8 @@ void CStringFile::appendComment(const char* text, std::size_t length) {
 }
 
 void CStringFile::removeComments(CString& line) {
-    logfile() << (CString("stripping comments of '") + line + "'") << StrStream::nl;
+    if (tracing())
+        logfile() << (CString("stripping comments of '") + line + "'") << StrStream::nl;
     // Where the comment text starts: after a "/*" opened in this line, or at
     // the start of the line for a comment carried over from earlier lines.
     std::size_t commentText = 0;
@@ -213,7 +224,8 @@ void CStringFile::removeComments(CString& line) {
         start = std::size_t(blockComment - text);
         commentText = start + blockCommentStart.Length();
     }
-    logfile() << (CString(" => '") + line + "'") << StrStream::nl;
+    if (tracing())
+        logfile() << (CString(" => '") + line + "'") << StrStream::nl;
 }
 
 void CStringFile::flush() {
