@@ -234,3 +234,4 @@ inline bool operator>=(char* left, const CString& right) {
 }
 
 #include "string/number_format.h"
+#include "string/range_search.h"
