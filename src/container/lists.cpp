@@ -2,7 +2,7 @@
 
 #include "container/sort.h"
 #include "platform/ascii.h"
-#include "platform/message_box.h"
+#include "string/message.h"
 
 #include <cstring>
 #include <string>
@@ -108,11 +108,6 @@ void resizeBlock(CStrContainer& block, std::uint32_t size) {
     delete[] block.data;
     block.data = fresh;
     block.size = size;
-}
-
-// The trace of the debug splitter.
-void showTrace(const CString& text) {
-    Platform::messageBox("message", text.c_str(), Platform::MessageOk);
 }
 
 CString decimal(std::uint64_t value) {
@@ -596,29 +591,29 @@ void CStringList::finalize(State& state) {
 }
 
 void CStringList::finalizeDebug(State& state) {
-    showTrace(CString("finalizing. adding '") + CString(state.text.data, state.pending) + "'");
+    ShowMessage(CString("finalizing. adding '") + CString(state.text.data, state.pending) + "'");
     finalize(state);
 }
 
 template <bool Debug> void CStringList::splitText(State& state, const char* text) {
     auto show = [&](const char* what) {
         if (Debug)
-            showTrace(CString(what) + CString(state.text.data, state.pending) + "'");
+            ShowMessage(CString(what) + CString(state.text.data, state.pending) + "'");
     };
     if (Debug)
-        showTrace(CString("state: buffer size: ") + CString(state.usableSize()) + ", buffer usage: " +
-                  CString(unsigned(state.pending)) + ", recursion level: " + CString(unsigned(state.level)) +
-                  ", in string: " + CString(state.inQuotes ? "1" : "0"));
+        ShowMessage(CString("state: buffer size: ") + CString(state.usableSize()) +
+                    ", buffer usage: " + CString(unsigned(state.pending)) + ", recursion level: " +
+                    CString(unsigned(state.level)) + ", in string: " + CString(state.inQuotes ? "1" : "0"));
     if (!text)
         return;
     if (Debug)
-        showTrace(CString("line is '") + text + "'");
+        ShowMessage(CString("line is '") + text + "'");
     const std::size_t n = std::strlen(text);
     if (!state.reserveFor(n))
         return;
     if (n == 0) {
         if (Debug)
-            showTrace("input is empty. returning");
+            ShowMessage("input is empty. returning");
         return;
     }
 
@@ -643,7 +638,7 @@ template <bool Debug> void CStringList::splitText(State& state, const char* text
             escapeWindow = false;
             escape = false;
             if (Debug)
-                showTrace("double escape detected. unescaping");
+                ShowMessage("double escape detected. unescaping");
         } else if (escape) {
             escapeWindow = true;
         }
@@ -723,8 +718,8 @@ template <bool Debug> void CStringList::splitText(State& state, const char* text
             show("recursion level 0, operator found. adding string before operator '");
             flushPending();
             if (Debug)
-                showTrace(CString("recursion level 0, operator found. adding '") +
-                          CString(op->text, op->length) + "'");
+                ShowMessage(CString("recursion level 0, operator found. adding '") +
+                            CString(op->text, op->length) + "'");
             append(new CString(op->text, op->length));
             state.pending = 0;
             i += op->length - 1;
