@@ -45,6 +45,8 @@ class SplitRules {
 public:
     unsigned char classes[256];
 
+    SplitRules(const SplitRules&) = delete;
+    SplitRules& operator=(const SplitRules&) = delete;
     explicit SplitRules(const CStringList::Config& config) {
         std::memset(classes, 0, sizeof classes);
         mark(config.separators, SeparatorBit);
@@ -63,14 +65,32 @@ public:
         if (!is(text[i], OperatorStartBit))
             return nullptr;
         const std::size_t remaining = n - i;
-        for (const OperatorText& op : operators)
-            if (op.length <= remaining && std::memcmp(text + i, op.text, op.length) == 0)
-                return &op;
+        for (const OperatorText* op = operators; op != operators + operatorCount; ++op)
+            if (op->length <= remaining && std::memcmp(text + i, op->text, op->length) == 0)
+                return op;
         return nullptr;
     }
 
 private:
-    std::vector<OperatorText> operators;
+    // A configuration has a handful of operators; more go to the heap.
+    OperatorText fewOperators[16];
+    std::vector<OperatorText> manyOperators;
+    OperatorText* operators = fewOperators;
+    std::size_t operatorCount = 0;
+
+    void addOperator(const OperatorText& op) {
+        if (operators == fewOperators && operatorCount == 16) {
+            manyOperators.assign(fewOperators, fewOperators + 16);
+            operators = nullptr;
+        }
+        if (operators == fewOperators) {
+            fewOperators[operatorCount++] = op;
+        } else {
+            manyOperators.push_back(op);
+            operators = manyOperators.data();
+            operatorCount = manyOperators.size();
+        }
+    }
 
     void mark(const CString& set, unsigned char bit) {
         for (const char* p = set.c_str(); *p; ++p)
@@ -88,15 +108,15 @@ private:
                 ++p;
             const unsigned int length = unsigned(p - start);
             if (length >= 1 && length <= 4)
-                operators.push_back(OperatorText{start, length});
+                addOperator(OperatorText{start, length});
         }
         // Longer operators win over their prefixes; equal lengths keep their
         // order.
-        for (std::size_t i = 1; i < operators.size(); ++i)
+        for (std::size_t i = 1; i < operatorCount; ++i)
             for (std::size_t j = i; j > 0 && operators[j - 1].length < operators[j].length; --j)
                 std::swap(operators[j - 1], operators[j]);
-        for (const OperatorText& op : operators)
-            classes[static_cast<unsigned char>(op.text[0])] |= OperatorStartBit;
+        for (std::size_t i = 0; i < operatorCount; ++i)
+            classes[static_cast<unsigned char>(operators[i].text[0])] |= OperatorStartBit;
     }
 };
 

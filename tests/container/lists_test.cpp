@@ -127,6 +127,9 @@ TEST(StringListSplit, DefaultConfigurationAndFlags) {
     operators.config.operators = "= == abcde";
     EXPECT_EQ(splitLine(operators, "a==b"), (Entries{"a", "==", "b"}));
     EXPECT_EQ(splitLine(operators, "xabcdey"), (Entries{"xabcdey"}));
+    // Many operators, the longest of them last in the list.
+    operators.config.operators = "! # $ % & ( ) * + , - / : ; < > ? @ [ ] ^ ~ <= <=>";
+    EXPECT_EQ(splitLine(operators, "1<=>2&3<=4"), (Entries{"1", "<=>", "2", "&", "3", "<=", "4"}));
 
     CStringList tabs;
     tabs.config.separators = ",";
