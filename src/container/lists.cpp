@@ -786,26 +786,32 @@ unsigned int CStringList::checkQuotation(const CString& text) const {
 }
 
 namespace {
-// Writes the inside of a quotation with its escapes resolved; returns the
-// number of characters written.
-unsigned int unescape(const CString& text, const CStringList::Config& config, char* target) {
+// Writes the inside of a quotation with its escapes resolved, at most
+// capacity characters; returns the number of characters it meant to write.
+unsigned int unescape(const CString& text, const CStringList::Config& config, char* target,
+                      unsigned int capacity) {
     const char* p = text.c_str();
     const unsigned int n = text.Length();
     unsigned int written = 0;
+    auto put = [&](char c) {
+        if (written < capacity)
+            target[written] = c;
+        ++written;
+    };
     bool held = false; // an escape character waits for the next one
     char heldChar = 0;
     for (unsigned int i = 1; i + 1 < n; ++i) {
         const char c = p[i];
         if (held) {
             if (!inSet(config.quotes, c) && !inSet(config.escapes, c))
-                target[written++] = heldChar;
-            target[written++] = c;
+                put(heldChar);
+            put(c);
             held = false;
         } else if (inSet(config.escapes, c)) {
             held = true;
             heldChar = c;
         } else {
-            target[written++] = c;
+            put(c);
         }
     }
     return written;
@@ -821,7 +827,7 @@ CString CStringList::dequote(const CString& text) {
     lastUnquoted = false;
     CStrContainer& block = buffer();
     resizeBlock(block, q);
-    const unsigned int written = unescape(text, config, block.data);
+    const unsigned int written = unescape(text, config, block.data, q - 1);
     if (written != q - 1)
         guardedThrow(TCodeLocation(ListsSource, "dequote", 706), "dequote-fault");
     return CString(block.data, written);
@@ -833,7 +839,7 @@ CString CStringList::dequote(const CString& text) const {
         return text;
     CString result;
     result.SetLength(q - 1);
-    const unsigned int written = unescape(text, config, result.c_str());
+    const unsigned int written = unescape(text, config, result.c_str(), q - 1);
     if (written != q - 1)
         guardedThrow(TCodeLocation(ListsSource, "dequote", 736), "dequote-fault");
     return result;
