@@ -392,9 +392,9 @@ TEST(ThreadPool, StartupTargetRunsOnceOnEachWorkerBeforeItsJobs) {
         void ThreadMain() override {}
         void begin() {
             started = true;
-            ++calls;
             std::lock_guard<std::mutex> hold(lock);
             threads.insert(Platform::currentThreadId());
+            ++calls;
         }
     } startup;
     struct Check : System::CThreadMain {

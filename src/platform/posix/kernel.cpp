@@ -43,6 +43,14 @@ timespec deadlineAfter(std::int32_t milliseconds) {
     return now;
 }
 
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    __asm__ __volatile__("" ::: "memory");
+#endif
+}
+
 // Holds an internal mutex; unlocks also when a cancellation unwinds.
 class InternalLock {
 public:
@@ -77,6 +85,11 @@ struct KernelObject {
     // Called under lock: takes the object when it is free.
     // Returns TimedOut when the caller has to wait.
     virtual WaitResult tryTake(std::uint32_t thread) = 0;
+    // Called without lock: whether tryTake might succeed now. Objects that
+    // are usually held only briefly answer it, so waiters spin a little
+    // before they sleep.
+    virtual bool looksFree(std::uint32_t) const { return false; }
+    virtual bool worthSpinning() const { return true; }
 
     void addReference() { references.fetch_add(1, std::memory_order_relaxed); }
     void dropReference() {
@@ -128,7 +141,12 @@ struct MutexObject : KernelObject {
         return WaitResult::Signalled;
     }
 
-    std::uint32_t owner = 0;
+    bool looksFree(std::uint32_t thread) const override {
+        const std::uint32_t current = owner.load(std::memory_order_relaxed);
+        return current == 0 || current == thread;
+    }
+
+    std::atomic<std::uint32_t> owner{0}; // changed under lock, peeked without
     std::uint32_t recursion = 0;
     bool abandoned = false;
 };
@@ -144,7 +162,9 @@ struct SemaphoreObject : KernelObject {
         return WaitResult::Signalled;
     }
 
-    std::int32_t count;
+    bool looksFree(std::uint32_t) const override { return count.load(std::memory_order_relaxed) > 0; }
+
+    std::atomic<std::int32_t> count; // changed under lock, peeked without
     const std::int32_t maximum;
 };
 
@@ -158,7 +178,9 @@ struct EventObject : KernelObject {
         return WaitResult::Signalled;
     }
 
-    bool set = false;
+    bool looksFree(std::uint32_t) const override { return set.load(std::memory_order_relaxed); }
+
+    std::atomic<bool> set{false}; // changed under lock, peeked without
 };
 
 struct ThreadObject : KernelObject {
@@ -183,6 +205,7 @@ struct ThreadObject : KernelObject {
     WaitResult tryTake(std::uint32_t) override {
         return finished ? WaitResult::Signalled : WaitResult::TimedOut;
     }
+    bool worthSpinning() const override { return false; }
 
     const ThreadEntry entry;
     void* const parameter;
@@ -288,6 +311,19 @@ WaitResult wait(Handle object, std::int32_t milliseconds) {
         return WaitResult::Failed;
     Reference keep(object);
     const std::uint32_t thread = currentThreadId();
+    if (milliseconds != 0 && object->worthSpinning()) {
+        // A hand-over is often a few instructions away: going to sleep and
+        // being woken costs far more than a short spin.
+        for (int spin = 0; spin < 100; ++spin) {
+            if (object->looksFree(thread)) {
+                InternalLock guard(object->lock);
+                const WaitResult result = object->tryTake(thread);
+                if (result != WaitResult::TimedOut)
+                    return result;
+            }
+            cpuRelax();
+        }
+    }
     const timespec deadline = milliseconds > 0 ? deadlineAfter(milliseconds) : timespec{};
     InternalLock guard(object->lock);
     for (;;) {
@@ -407,7 +443,8 @@ bool isCurrentThread(Handle handle) {
 }
 
 std::uint32_t currentThreadId() {
-    return std::uint32_t(gettid());
+    thread_local std::uint32_t id = std::uint32_t(gettid());
+    return id;
 }
 
 // A timed wait on a condition nobody signals: a cancellation point that the
