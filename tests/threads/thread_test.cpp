@@ -167,10 +167,11 @@ TEST(Thread, TraceWritesTheKillLine) {
 
 namespace {
 struct Steps : System::CThreadMain {
-    std::atomic<int> count{0};
+    std::atomic<int> count{0}, entered{0};
     System::CSemaphore permits{0}; // each step takes one when `gated`
     bool gated = false;
     void ThreadMain() override {
+        ++entered;
         if (gated)
             permits.tryEnter(Patience);
         ++count;
@@ -214,7 +215,7 @@ TEST(Sequencer, EndlessRunStopsAfterTheStepUnderWay) {
     seq.setStep(&steps);
     ASSERT_TRUE(seq.startInfinitely());
     steps.permits.release(5);
-    ASSERT_TRUE(eventually([&] { return steps.count == 5; }));
+    ASSERT_TRUE(eventually([&] { return steps.entered == 6; }));
     seq.finish();                // the sixth step is under way, waiting for a permit
     steps.permits.release(1000); // let it (and any wrongly started one) through
     ASSERT_TRUE(seq.awaitCompletion(Patience));
