@@ -2,6 +2,8 @@
 // One-shot bzip2 compression and decompression between memory buffers
 // (block size 9, work factor 30), and the text of the last library error.
 
+#include "string/str_class.h"
+
 #include <cstdint>
 
 namespace BZ2 {
@@ -13,7 +15,7 @@ unsigned int decompress(const void* src, unsigned int srcLength, void* dst, unsi
 
 // "BZ2_error: '<code name>'" for the most recent failure; successful calls
 // leave it unchanged.
-const char* errorStr();
+CString errorStr();
 
 // The library code of the most recent failure; 0 before any.
 extern std::int32_t last_code;

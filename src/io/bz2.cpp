@@ -37,8 +37,10 @@ unsigned int decompress(const void* src, unsigned int srcLength, void* dst, unsi
     return finish(code, length);
 }
 
-const char* errorStr() {
-    switch (last_code) {
+namespace {
+
+const char* errorText(std::int32_t code) {
+    switch (code) {
     case BZ_SEQUENCE_ERROR:
         return "BZ2_error: 'BZ_SEQUENCE_ERROR'";
     case BZ_PARAM_ERROR:
@@ -60,6 +62,12 @@ const char* errorStr() {
     default:
         return "BZ2_error: unknown error";
     }
+}
+
+} // namespace
+
+CString errorStr() {
+    return CString(errorText(last_code));
 }
 
 } // namespace BZ2

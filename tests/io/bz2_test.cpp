@@ -33,7 +33,7 @@ std::vector<unsigned char> compressed(const std::vector<unsigned char>& data) {
 
 // One test: last_code is process-wide, so the order of the steps matters.
 TEST(Bz2, RoundTripAndErrorCodes) {
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: unknown error");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: unknown error");
 
     auto data = sampleData(200000);
     auto packed = compressed(data);
@@ -46,32 +46,32 @@ TEST(Bz2, RoundTripAndErrorCodes) {
                               static_cast<unsigned>(restored.size())),
               data.size());
     EXPECT_EQ(restored, data);
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: unknown error");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: unknown error");
 
     unsigned char tiny[1];
     EXPECT_EQ(BZ2::compress(data.data(), 1000, tiny, 1), 0u);
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: 'BZ_OUTBUFF_FULL'");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: 'BZ_OUTBUFF_FULL'");
 
     // A later success leaves the text of the last failure.
     EXPECT_EQ(BZ2::decompress(packed.data(), static_cast<unsigned>(packed.size()), restored.data(),
                               static_cast<unsigned>(restored.size())),
               data.size());
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: 'BZ_OUTBUFF_FULL'");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: 'BZ_OUTBUFF_FULL'");
 
     const char notBzip2[] = "this is not bzip2 data at all";
     EXPECT_EQ(BZ2::decompress(notBzip2, sizeof notBzip2, restored.data(), 1000), 0u);
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: 'BZ_DATA_ERROR_MAGIC'");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: 'BZ_DATA_ERROR_MAGIC'");
 
     // Output larger than the buffer.
     EXPECT_EQ(BZ2::decompress(packed.data(), static_cast<unsigned>(packed.size()), restored.data(), 1000),
               0u);
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: 'BZ_OUTBUFF_FULL'");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: 'BZ_OUTBUFF_FULL'");
 
     // Truncated input.
     EXPECT_EQ(BZ2::decompress(packed.data(), static_cast<unsigned>(packed.size() / 2), restored.data(),
                               static_cast<unsigned>(restored.size())),
               0u);
-    EXPECT_STREQ(BZ2::errorStr(), "BZ2_error: 'BZ_UNEXPECTED_EOF'");
+    EXPECT_STREQ(BZ2::errorStr().c_str(), "BZ2_error: 'BZ_UNEXPECTED_EOF'");
 
     // Corrupt blocks: every flipped byte behind the header fails or, rarely,
     // still decodes within the buffer; nothing is written outside it.
@@ -85,7 +85,7 @@ TEST(Bz2, RoundTripAndErrorCodes) {
                                           static_cast<unsigned>(out.size()));
         if (length == 0) {
             ++failures;
-            EXPECT_STRNE(BZ2::errorStr(), "BZ2_error: unknown error");
+            EXPECT_STRNE(BZ2::errorStr().c_str(), "BZ2_error: unknown error");
         }
     }
     EXPECT_GT(failures, 30);
