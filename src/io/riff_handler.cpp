@@ -476,8 +476,11 @@ bool CRiffFile::swapBlocks(unsigned int a, unsigned int b) {
     if (!containerEditable(0))
         return false;
     unsigned int lo = std::min(a, b), hi = std::max(a, b);
+    bool wasValid = currentValid;
+    std::uint32_t wasIndex = current.index;
+    // Count from the first chunk: the cursor's record may be stale.
     mark();
-    if (!select(lo)) {
+    if (!first() || !select(lo)) {
         recall();
         return false;
     }
@@ -503,6 +506,10 @@ bool CRiffFile::swapBlocks(unsigned int a, unsigned int b) {
     swapped = swapped && select(lo) && resizeBlock(high.size) &&
               CRandomAccessFile::overwrite(low.root(), highBytes.get(), high.size + 8);
     recall();
+    // Chunks behind the earlier one may have moved: the cursor keeps its
+    // place by index.
+    if (wasValid && wasIndex != Uncounted && first())
+        select(wasIndex);
     return swapped;
 }
 
