@@ -13,6 +13,14 @@
 // constructor of any translation unit runs.
 extern char zc;
 
+// Undoes a stray write through an empty string or a spare character. Only
+// writes when needed, so strings built in several threads do not race on
+// the shared byte.
+inline void clearStrayWrite(char& c) {
+    if (c)
+        c = 0;
+}
+
 // Tag selecting the unfilled constructor (data null, length all ones).
 struct CStringNoConstruct {};
 
@@ -89,11 +97,15 @@ public:
     char operator[](unsigned char i) const;
     char operator[](unsigned long i) const;
     char operator[](long i) const;
+    char operator[](unsigned long long i) const;
+    char operator[](long long i) const;
     char& operator[](unsigned int i);
     char& operator[](int i);
     char& operator[](unsigned char i);
     char& operator[](unsigned long i);
     char& operator[](long i);
+    char& operator[](unsigned long long i);
+    char& operator[](long long i);
 
     operator CArray<char>() const;
     CString toString() const override;

@@ -59,7 +59,7 @@ std::uint32_t readCount(const unsigned char* bytes) {
 char* strAllocate(unsigned size) {
     if (size > 1)
         return new char[size];
-    zc = 0;
+    clearStrayWrite(zc);
     return &zc;
 }
 
@@ -92,7 +92,7 @@ void CString::replaceBlock(char* block, unsigned count) {
 // Construction
 
 CString::CString() : data(&zc), length(0) {
-    zc = 0;
+    clearStrayWrite(zc);
 }
 
 CString::CString(CStringNoConstruct) : data(nullptr), length(0xFFFFFFFFu) {}
@@ -311,40 +311,60 @@ char CString::operator[](unsigned long i) const {
 char CString::operator[](long i) const {
     return inRange(i, length) ? data[i - 1] : 0;
 }
+char CString::operator[](unsigned long long i) const {
+    return inRange(i, length) ? data[i - 1] : 0;
+}
+char CString::operator[](long long i) const {
+    return inRange(i, length) ? data[i - 1] : 0;
+}
 
 char& CString::operator[](unsigned int i) {
     static char spare;
     if (inRange(i, length))
         return data[i - 1];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 char& CString::operator[](int i) {
     static char spare;
     if (inRange(i, length))
         return data[i - 1];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 char& CString::operator[](unsigned char i) {
     static char spare;
     if (inRange(i, length))
         return data[i - 1];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 char& CString::operator[](unsigned long i) {
     static char spare;
     if (inRange(i, length))
         return data[i - 1];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 char& CString::operator[](long i) {
     static char spare;
     if (inRange(i, length))
         return data[i - 1];
-    spare = 0;
+    clearStrayWrite(spare);
+    return spare;
+}
+char& CString::operator[](unsigned long long i) {
+    static char spare;
+    if (inRange(i, length))
+        return data[i - 1];
+    clearStrayWrite(spare);
+    return spare;
+}
+char& CString::operator[](long long i) {
+    static char spare;
+    if (inRange(i, length))
+        return data[i - 1];
+    clearStrayWrite(spare);
     return spare;
 }
 

@@ -1,4 +1,4 @@
-// The text operations of CString: search, cut, insert, trim, case, pieces
+// The text operations of CString: search, cut, insert, trim, case, words
 // and replacement. Every change builds a new block of the exact size.
 #include "string/str_class.h"
 
@@ -247,7 +247,7 @@ CString& CString::convertToUpperCase() {
     return *this;
 }
 
-// Pieces
+// Delimited texts, end characters and words
 
 CString CString::getBetween(const CString& open, const CString& close) const {
     const char* start = std::strstr(data, open.data);
@@ -264,7 +264,7 @@ char& CString::firstChar() {
     static char spare;
     if (length)
         return data[0];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 
@@ -272,7 +272,7 @@ char& CString::lastChar() {
     static char spare;
     if (length)
         return data[length - 1];
-    spare = 0;
+    clearStrayWrite(spare);
     return spare;
 }
 

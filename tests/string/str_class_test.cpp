@@ -25,6 +25,11 @@ TEST(CStringConstruction, EmptyFormsShareTheStaticByte) {
         EXPECT_EQ(s->Length(), 0u);
         EXPECT_EQ(s->c_str(), &zc);
     }
+    // A stray write through an empty string is undone by the next one.
+    a.c_str()[0] = 'x';
+    CString next;
+    EXPECT_STREQ(next.c_str(), "");
+    EXPECT_STREQ(b.c_str(), "");
 }
 
 TEST(CStringConstruction, FromTexts) {
@@ -119,6 +124,10 @@ TEST(CStringAccess, OneBasedIndexingAndSpareCharacters) {
     EXPECT_EQ(s[3u], 'c');
     EXPECT_EQ(s[size_t(2)], 'b');
     EXPECT_EQ(s[(unsigned char)2], 'b');
+    EXPECT_EQ(s[2ll], 'b');
+    EXPECT_EQ(s[3ull], 'c');
+    EXPECT_EQ(s[-1l], 0);
+    EXPECT_EQ(s[0x100000001ll], 0); // must not wrap to position 1
     const CString& cs = s;
     EXPECT_EQ(cs[0], 0);
     EXPECT_EQ(cs[4], 0);

@@ -148,7 +148,7 @@ TEST(CStringCase, AsciiLettersOnly) {
     EXPECT_EQ(text(s.convertToLowerCase()), "abc");
 }
 
-TEST(CStringPieces, BetweenCharactersAndWords) {
+TEST(CStringFragments, BetweenCharactersAndWords) {
     EXPECT_EQ(text(CString("a<bc>d").getBetween("<", ">")), "bc");
     EXPECT_EQ(text(CString("a<bc").getBetween("<", ">")), "");
     EXPECT_EQ(text(CString("a>b<c").getBetween("<", ">")), "");

@@ -1,0 +1,378 @@
+#include "container/poly_tree.h"
+
+#include <cstring>
+#include <string>
+
+namespace Lists {
+
+namespace {
+
+// One component of a dotted path: the text up to the first "." and whether
+// it steps ("^" in front, not part of the name).
+struct PathComponent {
+    CString name;
+    bool stepping;
+    const char* rest; // text after the ".", null for the last component
+
+    explicit PathComponent(const char* path) {
+        const char* dot = std::strchr(path, '.');
+        stepping = path[0] == '^';
+        const char* start = path + (stepping ? 1 : 0);
+        if (dot) {
+            // "^" directly before the "." leaves an empty name.
+            name = dot > start ? CString(start, unsigned(dot - start)) : CString();
+            rest = dot + 1;
+        } else {
+            name = CString(start);
+            rest = nullptr;
+        }
+    }
+};
+
+} // namespace
+
+// ------------------------------------------------------------------- nodes
+
+CTreeNode::CTreeNode(const CString& name_) : type("Default"), name(name_) {}
+
+CTreeNode::CTreeNode(const CString& name_, CPolyTree* subtree_)
+    : type("Default"), name(name_), subtree(subtree_) {
+    if (subtree)
+        subtree->owner = this;
+}
+
+CTreeNode::~CTreeNode() {
+    delete subtree;
+}
+
+bool CTreeNode::isGroup() const {
+    return subtree && type == "Default";
+}
+
+CString CTreeNode::list(const CString& indent) {
+    CString text = "\"" + name + "\":";
+    if (subtree)
+        return text + "\n" + subtree->list(indent + " ");
+    return text + "NA";
+}
+
+CKeyNode::CKeyNode(const CString& name_, const CString& value_) : CTreeNode(name_), value(value_) {
+    type = "Key";
+}
+
+CKeyNode::CKeyNode(const CString& name_, const CString& operatorText_, const CString& value_)
+    : CTreeNode(name_), operatorText(operatorText_), value(value_) {
+    type = "Key";
+}
+
+CKeyNode::~CKeyNode() = default;
+
+CString CKeyNode::list(const CString&) {
+    return name + "(" + value + ")";
+}
+
+// ------------------------------------------------------------------ levels
+
+CStringList& CPolyTree::div() {
+    static CStringList splitter;
+    return splitter;
+}
+
+CPolyTree::CPolyTree(eTreeMode mode_) : CPolyTree(mode_, nullptr) {}
+
+CPolyTree::CPolyTree(eTreeMode mode_, CTreeNode* owner_) : owner(owner_), mode(mode_) {
+    for (Cursor& cursor : cursorStack)
+        cursor = Cursor{0, 0};
+    CStringList& splitter = div();
+    splitter.config.separators = ".";
+    splitter.config.trimChars = " ";
+}
+
+CPolyTree::~CPolyTree() = default;
+
+void CPolyTree::add(CTreeNode* node) {
+    if (!node)
+        return;
+    CVector<CTreeNode>::append(node);
+    node->parentTree = this;
+}
+
+CPolyTree* CPolyTree::add(const CString& path) {
+    CStringList& components = div();
+    components.clear();
+    CStringList::State state(path.Length() + 20);
+    components.split(state, path.c_str());
+    components.finalize(state);
+
+    // Each level decides about its own component with its own mode. A path
+    // without components names the group with the empty name.
+    const unsigned int count = components;
+    const unsigned int steps = count ? count : 1;
+    CPolyTree* level = this;
+    for (unsigned int k = 0; k < steps; ++k) {
+        const CString component = count ? components.get(k) : CString();
+        const bool onlyOneLeft = count && k + 1 == count;
+        CTreeNode* group = level->findLastTree(component);
+        if (!group || (level->mode == TreeAppend && onlyOneLeft)) {
+            group = new CTreeNode(component, new CPolyTree(level->mode));
+            level->CVector<CTreeNode>::append(group); // no parentTree, unlike add(CTreeNode*)
+        }
+        level = group->subtree;
+    }
+    return level;
+}
+
+CPolyTree* CPolyTree::append(const CString& path) {
+    const eTreeMode saved = mode;
+    mode = TreeAppend;
+    CPolyTree* result = add(path);
+    mode = saved;
+    return result;
+}
+
+CPolyTree* CPolyTree::enrich(const CString& path) {
+    const eTreeMode saved = mode;
+    mode = TreeEnrich;
+    CPolyTree* result = add(path);
+    mode = saved;
+    return result;
+}
+
+void CPolyTree::reduceTo(unsigned int n) {
+    while (unsigned(*this) > n)
+        erase(unsigned(*this) - 1);
+}
+
+void CPolyTree::clear() {
+    CVector<CTreeNode>::clear();
+    cursorDepth = 0;
+}
+
+// ---------------------------------------------------------------- searches
+
+// The two passes of a search: from searchStart to the end, then from the
+// first node up to searchStart. `looped` tells whether the second pass ran
+// for a stepping search.
+template <typename Match> int CPolyTree::searchLevel(bool stepping, Match match) {
+    const unsigned int n = *this;
+    const unsigned int start = searchStart;
+    for (unsigned int i = start; i < n; ++i)
+        if (match(get(i)))
+            return int(i);
+    looped = stepping;
+    const unsigned int stop = start < n ? start : n;
+    for (unsigned int i = 0; i < stop; ++i)
+        if (match(get(i)))
+            return int(i);
+    return -1;
+}
+
+CTreeNode* CPolyTree::find(bool advance, const char* name_) {
+    if (!name_)
+        return nullptr;
+    const int i = searchLevel(advance, [&](CTreeNode* node) { return node->name == name_; });
+    if (i < 0) {
+        searchStart = lastFound = 0;
+        return nullptr;
+    }
+    lastFound = unsigned(i);
+    if (advance)
+        searchStart = unsigned(i) + 1;
+    return get(unsigned(i));
+}
+
+CTreeNode* CPolyTree::findTree(bool advance, const char* name_) {
+    if (!name_)
+        return nullptr;
+    const int i =
+        searchLevel(advance, [&](CTreeNode* node) { return node->isGroup() && node->name == name_; });
+    if (i < 0) {
+        searchStart = lastFound = 0;
+        return nullptr;
+    }
+    lastFound = unsigned(i);
+    if (advance)
+        searchStart = unsigned(i) + 1;
+    return get(unsigned(i));
+}
+
+CTreeNode* CPolyTree::findLastTree(const CString& name_) {
+    for (unsigned int i = *this; i > 0; --i) {
+        CTreeNode* node = get(i - 1);
+        if (node->isGroup() && node->name == name_)
+            return node;
+    }
+    return nullptr;
+}
+
+CTreeNode* CPolyTree::resolve(const char* path, bool wantTree) {
+    if (!path)
+        return nullptr;
+    const PathComponent component(path);
+    if (!component.rest)
+        return wantTree ? findTree(component.stepping, component.name)
+                        : find(component.stepping, component.name);
+
+    CTreeNode* found = nullptr;
+    const int i = searchLevel(component.stepping, [&](CTreeNode* node) {
+        if (!node->isGroup() || node->name != component.name)
+            return false;
+        found = node->subtree->resolve(component.rest, false);
+        return found != nullptr;
+    });
+    if (i < 0) {
+        searchStart = lastFound = 0;
+        return nullptr;
+    }
+    lastFound = unsigned(i);
+    if (component.stepping)
+        searchStart = unsigned(i) + 1;
+    return found;
+}
+
+CTreeNode* CPolyTree::resolveInstance(const char* path, unsigned int instance, bool wantTree) {
+    if (!path)
+        return nullptr;
+    const PathComponent component(path);
+    if (!component.rest) {
+        const unsigned int n = *this;
+        unsigned int seen = 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            CTreeNode* node = get(i);
+            if (node->name != component.name)
+                continue;
+            if (seen++ != instance)
+                continue;
+            if (wantTree && !node->isGroup())
+                return nullptr;
+            lastFound = i;
+            searchStart = i + 1;
+            return node;
+        }
+        return nullptr;
+    }
+
+    CTreeNode* found = nullptr;
+    const int i = searchLevel(component.stepping, [&](CTreeNode* node) {
+        if (!node->isGroup() || node->name != component.name)
+            return false;
+        found = node->subtree->resolveInstance(component.rest, instance, wantTree);
+        return found != nullptr;
+    });
+    if (i < 0)
+        return nullptr;
+    if (component.stepping)
+        searchStart = unsigned(i) + 1;
+    return found;
+}
+
+std::uint32_t CPolyTree::countInstances(const char* path, bool wantTree) {
+    if (!path)
+        return 0;
+    const PathComponent component(path);
+    if (!component.rest) {
+        const unsigned int n = *this;
+        std::uint32_t found = 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            CTreeNode* node = get(i);
+            if (node->name == component.name && (!wantTree || node->isGroup()))
+                ++found;
+        }
+        return found;
+    }
+
+    std::uint32_t found = 0;
+    const int i = searchLevel(component.stepping, [&](CTreeNode* node) {
+        if (!node->isGroup() || node->name != component.name)
+            return false;
+        found = node->subtree->countInstances(component.rest, wantTree);
+        return found != 0;
+    });
+    if (i < 0)
+        return 0;
+    lastFound = unsigned(i);
+    if (component.stepping)
+        searchStart = unsigned(i) + 1;
+    return found;
+}
+
+CTreeNode* CPolyTree::findAncestor(const CString& name_) {
+    for (CTreeNode* node = owner; node;) {
+        if (node->name == name_)
+            return node;
+        if (!node->parentTree)
+            break;
+        node = node->parentTree->owner;
+    }
+    return nullptr;
+}
+
+// ----------------------------------------------------------------- naming
+
+CString CPolyTree::getPath() {
+    if (!owner)
+        return "Unnamed";
+    CString path = owner->name;
+    for (CPolyTree* level = owner->parentTree; level && level->owner; level = level->owner->parentTree)
+        path = level->owner->name + "." + path;
+    return path;
+}
+
+CString CPolyTree::name() {
+    return owner ? owner->name : CString("Unnamed");
+}
+
+CString CPolyTree::list(const CString& indent) {
+    const unsigned int n = *this;
+    const CString inner = indent + " ";
+    CString text;
+    for (unsigned int i = 0; i < n; ++i) {
+        CTreeNode* node = get(i);
+        text += indent + node->type + " " + node->list(inner) + "\n";
+    }
+    return text + indent + "Count: " + CString(n);
+}
+
+// ----------------------------------------------------------------- cursor
+
+void CPolyTree::backupCursor() {
+    if (cursorDepth >= CursorStackSize)
+        return;
+    cursorStack[cursorDepth++] = Cursor{lastFound, searchStart};
+}
+
+void CPolyTree::restoreCursor() {
+    if (!cursorDepth)
+        return;
+    const Cursor& saved = cursorStack[--cursorDepth];
+    lastFound = saved.lastFound;
+    searchStart = saved.searchStart;
+}
+
+void CPolyTree::resetCursor() {
+    lastFound = 0;
+    searchStart = 0;
+    looped = false;
+}
+
+void CPolyTree::resetCursorRec() {
+    const unsigned int n = *this;
+    for (unsigned int i = 0; i < n; ++i) {
+        CTreeNode* node = get(i);
+        if (node->isGroup())
+            node->subtree->resetCursorRec();
+    }
+    resetCursor();
+}
+
+bool CPolyTree::loopedRec() {
+    for (CPolyTree* level = this; level;) {
+        if (level->looped)
+            return true;
+        CTreeNode* node = level->get(level->lastFound);
+        level = node && node->isGroup() ? node->subtree : nullptr;
+    }
+    return false;
+}
+
+} // namespace Lists
