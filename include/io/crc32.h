@@ -22,6 +22,10 @@ std::uint32_t endSequence();
 // Running value of the open sequence (not inverted).
 extern std::uint32_t crc32_last;
 
+// The checksum of a block A followed by a block B, from the checksums of
+// both and B's length, without reading the bytes again.
+std::uint32_t combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB);
+
 } // namespace CRC32
 
 // The byte table of the reflected polynomial 0x04C11DB7, built at compile

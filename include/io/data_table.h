@@ -68,11 +68,15 @@ public:
         segments = segment;
     }
 
+    // The CRC sequence over the segments in chain order, joined from the
+    // segments' own checksums; the process-wide sequence is left as
+    // beginSequence/calcNext over the same bytes would leave it.
     std::uint32_t updateChecksum() {
-        CRC32::beginSequence();
+        std::uint32_t value = 0;
         for (const CDModule* s = segments; s; s = s->nextSegment)
-            CRC32::calcNext(s->data, s->length);
-        crc = CRC32::endSequence();
+            value = CRC32::combine(value, s->crc, s->length);
+        CRC32::crc32_last = ~value;
+        crc = value;
         return crc;
     }
 
@@ -87,34 +91,23 @@ public:
     }
 
     // Content order: CRC first, then the segments pairwise, then the longer
-    // chain is the greater.
-    bool operator>(const CDataModule& other) const {
+    // chain is the greater. Returns 1, -1 or 0.
+    int compare(const CDataModule& other) const {
         if (crc != other.crc)
-            return crc > other.crc;
+            return crc > other.crc ? 1 : -1;
         const CDModule* a = segments;
         const CDModule* b = other.segments;
         for (; a && b; a = a->nextSegment, b = b->nextSegment) {
             if (*a > *b)
-                return true;
+                return 1;
             if (*a < *b)
-                return false;
+                return -1;
         }
-        return a && !b;
+        return a ? 1 : (b ? -1 : 0);
     }
 
-    bool operator<(const CDataModule& other) const {
-        if (crc != other.crc)
-            return crc < other.crc;
-        const CDModule* a = segments;
-        const CDModule* b = other.segments;
-        for (; a && b; a = a->nextSegment, b = b->nextSegment) {
-            if (*a > *b)
-                return false;
-            if (*a < *b)
-                return true;
-        }
-        return !a && b;
-    }
+    bool operator>(const CDataModule& other) const { return compare(other) > 0; }
+    bool operator<(const CDataModule& other) const { return compare(other) < 0; }
 };
 
 // The table is the content index (owning the modules); identIndex finds
@@ -149,16 +142,16 @@ public:
     bool find() {
         pending.updateChecksum();
         pendingChecked = true;
+        // One three-way comparison per node: the same outcome as asking
+        // greater, then less, with the bytes compared once.
         ContentNode* node = this->root;
         while (node) {
-            if (*node->element > pending)
-                node = node->child[0];
-            else if (*node->element < pending)
-                node = node->child[1];
-            else {
+            int order = node->element->compare(pending);
+            if (order == 0) {
                 current = node->element;
                 return true;
             }
+            node = node->child[order > 0 ? 0 : 1];
         }
         current = nullptr;
         return false;

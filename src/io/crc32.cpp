@@ -117,6 +117,41 @@ std::uint32_t update(std::uint32_t crc, const unsigned char* p, unsigned int len
     return crc;
 }
 
+// Polynomial arithmetic modulo the generator, in the reflected bit order
+// of the table: bit 31 is x^0.
+constexpr std::uint32_t multiplyModulo(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t m = 0x80000000u; m; m >>= 1) {
+        if (a & m)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+    }
+    return product;
+}
+
+struct PowerTable {
+    std::uint32_t power[64]; // x^(2^k)
+};
+
+constexpr PowerTable buildPowers() {
+    PowerTable table{};
+    table.power[0] = 0x40000000u; // x^1
+    for (int k = 1; k < 64; ++k)
+        table.power[k] = multiplyModulo(table.power[k - 1], table.power[k - 1]);
+    return table;
+}
+
+constexpr PowerTable powers = buildPowers();
+
+// x^(8 * bytes) modulo the generator.
+std::uint32_t shiftByBytes(std::uint64_t bytes) {
+    std::uint32_t result = 0x80000000u; // x^0
+    for (int k = 3; bytes && k < 64; bytes >>= 1, ++k)
+        if (bytes & 1)
+            result = multiplyModulo(powers.power[k], result);
+    return result;
+}
+
 } // namespace
 
 const std::uint32_t* const crc32_table = tables.word[0];
@@ -146,6 +181,12 @@ void calcNext(const void* data, unsigned int length) {
 
 std::uint32_t endSequence() {
     return ~crc32_last;
+}
+
+std::uint32_t combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB) {
+    if (crcA == 0)
+        return crcB; // the shifted part is zero
+    return multiplyModulo(shiftByBytes(lengthB), crcA) ^ crcB;
 }
 
 } // namespace CRC32

@@ -72,6 +72,20 @@ TEST(Crc32, SequenceEqualsChecksumOfConcatenation) {
     EXPECT_EQ(CRC32::endSequence(), 0u);
 }
 
+TEST(Crc32, CombineJoinsChecksumsOfAdjacentBlocks) {
+    auto bytes = randomBytes(20000, 5);
+    std::mt19937 generator(8);
+    for (int i = 0; i < 50; ++i) {
+        unsigned split = generator() % 20001;
+        unsigned total = split + generator() % (20001 - split);
+        std::uint32_t a = CRC32::getChecksum(bytes.data(), split);
+        std::uint32_t b = CRC32::getChecksum(bytes.data() + split, total - split);
+        EXPECT_EQ(CRC32::combine(a, b, total - split), zlibCrc(bytes.data(), total)) << split << " " << total;
+    }
+    EXPECT_EQ(CRC32::combine(0x1234u, 0, 0), 0x1234u);
+    EXPECT_EQ(CRC32::combine(0, 0xCBF43926u, 9), 0xCBF43926u);
+}
+
 TEST(Crc32, FastCompareOrdersBySignedWordsThenSignedBytes) {
     struct Case {
         std::vector<unsigned char> a, b;
