@@ -8,6 +8,7 @@
 
 #include "container/array.h"
 #include "general/exception.h"
+#include "string/str_class.h"
 
 #include <cstring>
 #include <type_traits>
@@ -23,6 +24,7 @@ struct CStdHash {
             h = mix(h, *text++);
         return finish(h);
     }
+    static unsigned int hash(const CString& key) { return hashBytes(key.c_str(), key.Length()); }
     static unsigned int hash(const CArray<int>& key) {
         const char* bytes = reinterpret_cast<const char*>(key.data);
         return hashBytes(bytes, key.contentSize());
@@ -164,7 +166,8 @@ public:
             return;
         unsigned int j = hole;
         for (;;) {
-            j = (j + 1) % length;
+            if (++j == length)
+                j = 0;
             tCarrier& candidate = carriers[j];
             if (!candidate.occupied)
                 break;
@@ -211,7 +214,8 @@ private:
         while (slots[i].occupied) {
             if (slots[i].hash == hash && HashTableDetail::keyEquals(slots[i].key, key))
                 break;
-            i = (i + 1) % length;
+            if (++i == length)
+                i = 0;
         }
         return slots.data + i;
     }
@@ -249,6 +253,18 @@ private:
             }
         }
     }
+};
+
+template <typename V> class CHashTable : public CGenericHashTable<CString, V, CStdHash> {
+public:
+    CHashTable() = default;
+    ~CHashTable() override = default;
+};
+
+template <typename V> class CHashContainer : public CGenericHashContainer<CString, V, CStdHash> {
+public:
+    CHashContainer() = default;
+    ~CHashContainer() override = default;
 };
 
 template <typename V> class CIndexTable : public CGenericHashTable<unsigned int, V, CStdHash> {

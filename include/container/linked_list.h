@@ -160,3 +160,13 @@ private:
         return nullptr;
     }
 };
+
+template <typename T> class CStringMappedList : public CGenericHashList<CString, T, CStdHash> {
+public:
+    CStringMappedList() = default;
+    ~CStringMappedList() override = default;
+    CStringMappedList& operator=(const CStringMappedList& source) {
+        CGenericHashList<CString, T, CStdHash>::operator=(source);
+        return *this;
+    }
+};

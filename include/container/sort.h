@@ -49,6 +49,12 @@ template <typename V> void swapSlots(V& list, unsigned int a, unsigned int b) {
 // left. The smaller side is sorted by recursion and the larger one by the
 // loop, so the depth stays logarithmic even when all elements are equal.
 template <typename V, typename Order> void quickSortRAL(V& list, int first, int last, Order& order) {
+    // A range reaching outside the list is cut to it.
+    const long long end = static_cast<long long>(list.count()) - 1;
+    if (first < 0)
+        first = 0;
+    if (last > end)
+        last = static_cast<int>(end);
     while (first < last) {
         const int middle = first + (last - first + 1) / 2;
         SortDetail::swapSlots(list, unsigned(middle), unsigned(last));
@@ -71,6 +77,10 @@ template <typename V, typename Order> void quickSortRAL(V& list, int first, int 
 // Sifts element k down the heap of elements 0 to limit - 1 (greatest on top).
 template <typename V, typename Order>
 void downheap(V& list, Order& order, unsigned int k, unsigned int limit) {
+    if (limit > list.count())
+        limit = list.count();
+    if (k >= limit || k > (0xFFFFFFFFu - 1) / 2)
+        return;
     unsigned int child = 2 * k + 1;
     while (child < limit) {
         if (child + 1 < limit && order.greater(list.items[child + 1], list.items[child]))
@@ -87,7 +97,9 @@ void downheap(V& list, Order& order, unsigned int k, unsigned int limit) {
 // to - from pointers).
 template <typename V, typename Order>
 void mergeSortRAL(V& list, unsigned int from, unsigned int to, typename V::Type** temp, Order& order) {
-    if (from + 1 >= to)
+    if (to > list.count())
+        to = list.count();
+    if (!temp || from >= to || to - from < 2)
         return;
     const unsigned int middle = from + (to - from) / 2;
     mergeSortRAL(list, from, middle, temp, order);

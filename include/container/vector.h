@@ -133,6 +133,22 @@ protected:
         cursor = items;
     }
 
+    // Makes this vector hold other's element pointers in a new array of the
+    // same capacity; its own elements are forgotten, not deleted.
+    void shareFrom(const CVector& other) {
+        if (&other == this)
+            return;
+        const unsigned int n = other.count();
+        T** fresh = new T*[other.capacity];
+        movePointers(other.items, fresh, n + 1);
+        delete[] items;
+        items = fresh;
+        capacity = other.capacity;
+        terminator = items + n;
+        lastSlot = items + capacity - 1;
+        cursor = items;
+    }
+
     // Disposes of an element taken out of the vector.
     virtual void discard(T* element) { delete element; }
 
@@ -185,7 +201,12 @@ template <typename T> class CReferenceVector : public CVector<T> {
 public:
     CReferenceVector() = default;
     CReferenceVector(const CReferenceVector& other) : CVector<T>(other) {}
-    CReferenceVector& operator=(const CReferenceVector&) = delete;
+    // Shares other's element pointers; assigning a vector to itself changes
+    // nothing.
+    CReferenceVector& operator=(const CReferenceVector& other) {
+        this->shareFrom(other);
+        return *this;
+    }
     ~CReferenceVector() override { this->flush(); }
 
     T* operator[](unsigned int i) const { return this->get(i); }

@@ -244,3 +244,31 @@ TEST(Sort, NamedLookupOrCreate) {
 }
 
 } // namespace
+
+namespace {
+
+// Ranges reaching outside the list are cut to it.
+TEST(Sort, RangesAreCutToTheList) {
+    Items items;
+    fill(items, {"c", "b", "a"});
+    OperatorSort order;
+    quickSortRAL(items, -5, 100, order);
+    EXPECT_EQ(names(items), (std::vector<std::string>{"a", "b", "c"}));
+
+    Items reversed;
+    fill(reversed, {"z", "y", "x", "w"});
+    Item* temp[4];
+    mergeSortRAL(reversed, 0, 1000, temp, order);
+    EXPECT_EQ(names(reversed), (std::vector<std::string>{"w", "x", "y", "z"}));
+    mergeSortRAL(reversed, 3, 1, temp, order);
+    mergeSortRAL(reversed, 0, 4, static_cast<Item**>(nullptr), order);
+
+    Items heap;
+    fill(heap, {"a", "b", "c"});
+    downheap(heap, order, 0, 1000);
+    EXPECT_EQ(names(heap), (std::vector<std::string>{"c", "b", "a"}));
+    downheap(heap, order, 0x80000000u, 0xFFFFFFFFu);
+    EXPECT_EQ(names(heap), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+} // namespace

@@ -181,6 +181,17 @@ TEST_F(VectorTest, ReferenceVectorNeverDeletes) {
         for (Counted** slot = copy.items; *slot; ++slot)
             EXPECT_EQ(*slot, owner[walked++]);
         EXPECT_EQ(walked, owner.count());
+
+        // Assignment shares the pointers too; self-assignment keeps them.
+        CReferenceVector<Counted> assigned;
+        assigned.append(owner[4]);
+        assigned = refs;
+        EXPECT_EQ(assigned.count(), 5u);
+        EXPECT_NE(assigned.items, refs.items);
+        EXPECT_EQ(assigned[2], owner[2]);
+        assigned = *&assigned;
+        EXPECT_EQ(assigned.count(), 5u);
+        EXPECT_EQ(assigned.last(), owner[4]);
     }
     EXPECT_EQ(Counted::alive(), 5);
 }
