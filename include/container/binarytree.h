@@ -1,0 +1,240 @@
+#pragma once
+// Height-balanced (AVL) search tree of element pointers. Every node keeps
+// its height and the size of its subtree. The order comes from a policy
+// class (greater/less over two element pointers); equal elements are
+// rejected. CBinaryTree owns its elements, CReferenceBinaryTree leaves them
+// alive.
+//
+// Users walk the nodes for look-ups themselves; insertion and removal go
+// through insert() and removeNode(), or through insertRec/terminate followed
+// by rebalanceUpper for finer control.
+
+#include "general/exception.h"
+
+#include <cstdint>
+
+template <class T, class Order> class CBinaryTree;
+
+template <class T, class Order> class CBinaryNode : public Order {
+public:
+    using Tree = CBinaryTree<T, Order>;
+
+    Tree* tree;
+    CBinaryNode* parent;
+    T* element; // deleted with the node unless set to null first
+    std::int32_t height;
+    std::int32_t count;
+    CBinaryNode* child[2]; // [0] ranks below element, [1] above
+
+    CBinaryNode(Tree* tree, CBinaryNode* parent, T* element)
+        : tree(tree), parent(parent), element(element), height(1), count(1), child{nullptr, nullptr} {}
+    CBinaryNode(const CBinaryNode&) = delete;
+    CBinaryNode& operator=(const CBinaryNode&) = delete;
+
+    // Destroys both subtrees (the depth is the tree's height), then the element.
+    virtual ~CBinaryNode() {
+        delete child[0];
+        delete child[1];
+        delete element;
+    }
+
+    static std::int32_t heightOf(const CBinaryNode* node) { return node ? node->height : 0; }
+    static std::int32_t countOf(const CBinaryNode* node) { return node ? node->count : 0; }
+
+    // Height and count from the children.
+    void recompute() {
+        std::int32_t low = heightOf(child[0]), high = heightOf(child[1]);
+        height = 1 + (low > high ? low : high);
+        count = 1 + countOf(child[0]) + countOf(child[1]);
+    }
+
+    // This node goes down on side d; its child on the other side comes up.
+    void rotate(unsigned char d) {
+        d = d ? 1 : 0;
+        CBinaryNode* up = child[1 - d];
+        if (!up)
+            return;
+        replaceInParent(up);
+        CBinaryNode* inner = up->child[d];
+        child[1 - d] = inner;
+        if (inner)
+            inner->parent = this;
+        up->child[d] = this;
+        up->parent = parent;
+        parent = up;
+        recompute();
+        up->recompute();
+    }
+
+    // Recomputes this node and restores its balance with one single or
+    // double rotation.
+    void balance() {
+        recompute();
+        std::int32_t difference = heightOf(child[0]) - heightOf(child[1]);
+        if (difference >= -1 && difference <= 1)
+            return;
+        unsigned char taller = difference > 1 ? 0 : 1;
+        CBinaryNode* c = child[taller];
+        if (heightOf(c->child[taller]) < heightOf(c->child[1 - taller]))
+            c->rotate(taller);
+        rotate(1 - taller);
+    }
+
+    // Inserts into this subtree; returns the new node or the node already
+    // holding an equal element.
+    CBinaryNode* insertRec(T* e) {
+        int side;
+        if (this->greater(element, e))
+            side = 0;
+        else if (this->less(element, e))
+            side = 1;
+        else
+            return this;
+        CBinaryNode* result;
+        if (!child[side]) {
+            child[side] = new CBinaryNode(tree, this, e);
+            result = child[side];
+        } else {
+            result = child[side]->insertRec(e);
+            if (heightOf(child[side]) - heightOf(child[1 - side]) > 1) {
+                CBinaryNode* c = child[side];
+                if (heightOf(c->child[1 - side]) > heightOf(c->child[side]))
+                    c->rotate(static_cast<unsigned char>(side));
+                rotate(static_cast<unsigned char>(1 - side));
+            }
+        }
+        recompute();
+        return result;
+    }
+
+    // Removes this node from its tree and deletes it (with its element unless
+    // that was set to null). Returns the node that took its place, or null.
+    // The caller rebalances from the former parent upwards and lowers the
+    // tree's count.
+    CBinaryNode* terminate() {
+        CBinaryNode* result;
+        if (!child[0] && !child[1]) {
+            replaceInParent(nullptr);
+            result = nullptr;
+        } else if (!child[0] || !child[1]) {
+            CBinaryNode* only = child[0] ? child[0] : child[1];
+            only->parent = parent;
+            replaceInParent(only);
+            result = only;
+        } else {
+            CBinaryNode* successor = child[1];
+            while (successor->child[0])
+                successor = successor->child[0];
+            if (successor == child[1]) {
+                successor->child[0] = child[0];
+                child[0]->parent = successor;
+            } else {
+                CBinaryNode* successorParent = successor->parent;
+                successorParent->child[0] = successor->child[1];
+                if (successor->child[1])
+                    successor->child[1]->parent = successorParent;
+                tree->rebalanceUpper(successorParent, this);
+                successor->child[0] = child[0];
+                successor->child[1] = child[1];
+                child[0]->parent = successor;
+                child[1]->parent = successor;
+            }
+            successor->parent = parent;
+            successor->recompute();
+            replaceInParent(successor);
+            successor->balance();
+            result = successor;
+        }
+        child[0] = child[1] = nullptr;
+        parent = nullptr;
+        delete this;
+        return result;
+    }
+
+    // Sets element to null in every node of this subtree.
+    void flushRec() {
+        if (child[0])
+            child[0]->flushRec();
+        if (child[1])
+            child[1]->flushRec();
+        element = nullptr;
+    }
+
+private:
+    // The link that pointed to this node (in the parent, which is
+    // recomputed, or the tree's root) now points to replacement.
+    void replaceInParent(CBinaryNode* replacement) {
+        if (parent) {
+            parent->child[parent->child[0] == this ? 0 : 1] = replacement;
+            parent->recompute();
+        } else {
+            tree->root = replacement;
+        }
+    }
+};
+
+template <class T, class Order> class CBinaryTree : public Order {
+public:
+    using Node = CBinaryNode<T, Order>;
+
+    Node* root;
+    std::int32_t count;
+
+    CBinaryTree() : root(nullptr), count(0) {}
+    CBinaryTree(const CBinaryTree&) = delete;
+    CBinaryTree& operator=(const CBinaryTree&) = delete;
+
+    // Destroys every node and every element.
+    virtual ~CBinaryTree() {
+        delete root;
+        root = nullptr;
+        count = 0;
+    }
+
+    // Inserts the element. Returns its new node, or the node of an equal
+    // element already held; in that case the element stays the caller's.
+    Node* insert(T* element) {
+        if (!root) {
+            root = new Node(this, nullptr, element);
+            count = 1;
+            return root;
+        }
+        Node* node = root->insertRec(element);
+        if (node->element == element)
+            ++count;
+        return node;
+    }
+
+    // Recomputes and balances every node from `from` up to `upper` (excluded),
+    // or up to and including the root when upper is null.
+    void rebalanceUpper(Node* from, Node* upper) {
+        for (Node* node = from; node != upper; node = node->parent) {
+            if (!node)
+                guardedThrow(TCodeLocation("include/container/binarytree", "rebalanceUpper", 1230),
+                             "boundary breached");
+            node->balance();
+        }
+    }
+
+    // Removes the node and deletes it, with its element unless keepElement.
+    void removeNode(Node* node, bool keepElement) {
+        if (keepElement)
+            node->element = nullptr;
+        Node* formerParent = node->parent;
+        node->terminate();
+        rebalanceUpper(formerParent, nullptr);
+        --count;
+    }
+};
+
+template <class T, class Order> class CReferenceBinaryTree : public CBinaryTree<T, Order> {
+public:
+    // Destroys the nodes only; the elements stay alive.
+    ~CReferenceBinaryTree() override {
+        if (this->root)
+            this->root->flushRec();
+        delete this->root;
+        this->root = nullptr;
+        this->count = 0;
+    }
+};

@@ -1,0 +1,224 @@
+#include "io/riff_chunk.h"
+
+#include "io/riff_format.h"
+
+#include "general/exception.h"
+#include "riff_test_util.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace RiffTest;
+
+namespace {
+
+class RiffChunkTest : public TempDirTest {};
+
+std::string dataOf(const CRiffChunk* chunk) {
+    std::string data(chunk->size(), '\0');
+    EXPECT_EQ(chunk->get(data.data()), data.size());
+    return data;
+}
+
+std::string idOf(const CRiffChunk* chunk) {
+    std::uint32_t id = chunk->getID();
+    return std::string(reinterpret_cast<const char*>(&id), 4);
+}
+
+std::string saved(CRiffChunk& root) {
+    std::string out(root.resolveSize(true), '\0');
+    EXPECT_EQ(root.saveToData(out.data()), out.size());
+    return out;
+}
+
+} // namespace
+
+TEST_F(RiffChunkTest, LoadsAndSavesTheSameBytes) {
+    std::string bytes = riff(chunk("FOUR", "abcd") + chunk("EGHT", "01234567"));
+    ASSERT_EQ(bytes.size(), 36u);
+    writeFile("in.riff", bytes);
+    CRiffChunk root;
+    ASSERT_TRUE(root.loadFromFile("in.riff"));
+    EXPECT_EQ(root.size(), 28u);
+    ASSERT_NE(root.first(), nullptr);
+    EXPECT_EQ(root.current()->size(), 4u);
+    EXPECT_EQ(dataOf(root.current()), "abcd");
+    ASSERT_NE(root.next(), nullptr);
+    EXPECT_EQ(dataOf(root.current()), "01234567");
+    EXPECT_EQ(root.next(), nullptr);
+    ASSERT_TRUE(root.saveToFile("out.riff"));
+    EXPECT_EQ(readFile("out.riff"), bytes);
+    EXPECT_EQ(saved(root), bytes);
+}
+
+TEST_F(RiffChunkTest, ListsNestAndOtherIdsAreLeaves) {
+    std::string inner = chunk("ABCD", "inner data");
+    std::string bytes = riff(list(chunk("ODD ", "abc") + list(chunk("DEEP", "d"))) + chunk("RIFF", inner));
+    CRiffChunk root;
+    ASSERT_EQ(root.loadFromData(bytes.data(), static_cast<unsigned>(bytes.size())), bytes.size());
+    CRiffChunk* outer = root.first();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_TRUE(outer->isID("LIST"));
+    EXPECT_EQ(outer->parentChunk(), &root);
+    ASSERT_NE(outer->first(), nullptr);
+    EXPECT_EQ(dataOf(outer->current()), "abc"); // odd size read back without its pad
+    ASSERT_NE(outer->next(), nullptr);
+    ASSERT_NE(outer->current()->first(), nullptr);
+    EXPECT_EQ(dataOf(outer->current()->current()), "d");
+    // A "RIFF" below the root is a leaf, kept whole.
+    CRiffChunk* nested = root.next();
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->firstChildChunk(), nullptr);
+    EXPECT_EQ(dataOf(nested), inner);
+    EXPECT_EQ(saved(root), bytes);
+}
+
+TEST_F(RiffChunkTest, OddLeafIsWrittenWithAZeroPad) {
+    CRiffChunk root;
+    root.appendBlock("ODD ", "xyz", 3);
+    EXPECT_EQ(saved(root), riff(chunk("ODD ", "xyz")));
+    std::string bytes = saved(root);
+    CRiffChunk again;
+    ASSERT_NE(again.loadFromData(bytes.data(), static_cast<unsigned>(bytes.size())), 0u);
+    EXPECT_EQ(again.first()->size(), 3u);
+}
+
+TEST_F(RiffChunkTest, FormTypeIsDroppedOnLoad) {
+    std::string bytes = riff(chunk("DATA", "12345678"), "WAVE");
+    writeFile("form.riff", bytes);
+    CRiffChunk root;
+    ASSERT_TRUE(root.loadFromFile("form.riff"));
+    EXPECT_EQ(root.size(), 16u);
+    EXPECT_EQ(idOf(root.first()), "DATA");
+    ASSERT_TRUE(root.saveToFile("out.riff"));
+    std::string out = readFile("out.riff");
+    EXPECT_EQ(readLe32(out, 4), readLe32(bytes, 4) - 4);
+    EXPECT_EQ(out, riff(chunk("DATA", "12345678")));
+}
+
+TEST_F(RiffChunkTest, CursorEditing) {
+    CRiffChunk root;
+    root.appendBlock("ONE ", "1", 1);
+    root.appendBlock("TWO ", "22", 2);
+    root.appendBlock("THRE", "333", 3);
+    ASSERT_NE(root.select(1), nullptr);
+    CRiffChunk* fourth = root.appendBlock("FOUR", "4444", 4);
+    EXPECT_EQ(root.currentIndex(), 3u);
+    EXPECT_EQ(root.current(), fourth);
+    EXPECT_EQ(root.select(5), nullptr);
+
+    ASSERT_NE(root.select(0), nullptr);
+    ASSERT_TRUE(root.eraseCurrent());
+    EXPECT_EQ(idOf(root.current()), "TWO ");
+    EXPECT_EQ(root.firstChildChunk(), root.current());
+
+    CRiffChunk* inserted = root.insertBlock("NEW ", "n", 1);
+    EXPECT_EQ(root.current(), inserted);
+    EXPECT_EQ(root.currentIndex(), 0u);
+    EXPECT_EQ(root.firstChildChunk(), inserted);
+
+    ASSERT_NE(root.findFirst("THRE"), nullptr);
+    ASSERT_TRUE(root.resizeCurrent(5));
+    EXPECT_EQ(dataOf(root.current()), std::string("333\0\0", 5));
+    ASSERT_TRUE(root.resizeCurrent(1));
+    EXPECT_EQ(dataOf(root.current()), "3");
+    EXPECT_EQ(root.findNext("THRE"), nullptr);
+    EXPECT_EQ(root.current(), nullptr);
+    EXPECT_FALSE(root.eraseCurrent());
+    EXPECT_FALSE(root.resizeCurrent(1));
+
+    EXPECT_EQ(describe(saved(root)), "RIFF(NEW :1,TWO :2,THRE:1,FOUR:4)");
+}
+
+TEST_F(RiffChunkTest, LeafAccess) {
+    CRiffChunk leaf(nullptr, Riff::idOf("TEN "), "0123456789", 10);
+    char two[2];
+    EXPECT_EQ(leaf.get(two, 2), 2u);
+    EXPECT_EQ(std::string(two, 2), "01");
+    EXPECT_TRUE(leaf.multipleOf(5));
+    EXPECT_FALSE(leaf.multipleOf(0));
+    EXPECT_FALSE(leaf.overwrite("abc", 3));
+    EXPECT_TRUE(leaf.overwrite("abcdefghij", 10));
+    leaf.openStream();
+    char four[4];
+    EXPECT_TRUE(leaf.streamPointer(four, 4));
+    EXPECT_TRUE(leaf.streamPointer(four, 4));
+    EXPECT_EQ(std::string(four, 4), "efgh");
+    EXPECT_FALSE(leaf.streamPointer(four, 4));
+    leaf.closeStream();
+}
+
+TEST_F(RiffChunkTest, DamagedInputFailsWithoutReadingOutOfBounds) {
+    std::string deep;
+    for (int i = 0; i < 400; ++i)
+        deep = list(deep);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"odd last chunk without pad", riff(chunk("ONE ", "ab") + "ODD " + le32(3) + "xyz")},
+        {"child past its parent", riff(list(chunk("IN  ", "abcd"))).replace(20, 4, le32(40))},
+        {"size wrapping 2^32", riff(chunk("ONE ", "ab") + "WRAP" + le32(0xFFFFFFFFu) + "xyz!")},
+        {"top size past the data", riff(chunk("ONE ", "ab")).replace(4, 4, le32(1000))},
+        {"nesting deeper than allowed", riff(deep)},
+        {"shorter than a header", "RIFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An exact-size heap copy, so that the sanitizer sees any overread.
+        std::vector<unsigned char> buffer(c.bytes.begin(), c.bytes.end());
+        CRiffChunk root;
+        EXPECT_EQ(root.loadFromData(buffer.data(), static_cast<unsigned>(buffer.size())), 0u);
+        writeFile("bad.riff", c.bytes);
+        EXPECT_FALSE(root.loadFromFile("bad.riff"));
+    }
+    EXPECT_FALSE(CRiffChunk().loadFromFile("missing.riff"));
+
+    // A header claiming more than is available reads as an empty chunk of 8.
+    std::string oversized = "BIG " + le32(100) + "tiny";
+    CRiffChunk chunk;
+    EXPECT_EQ(chunk.fromData(reinterpret_cast<const unsigned char*>(oversized.data()), 12, false), 8u);
+    EXPECT_EQ(chunk.size(), 0u);
+    EXPECT_EQ(idOf(&chunk), "BIG ");
+}
+
+TEST_F(RiffChunkTest, LongChainsAndDeepTreesAreDestroyedWithoutRecursion) {
+    {
+        CRiffChunk root;
+        for (int i = 0; i < 200000; ++i)
+            root.insertBlock("TINY", nullptr, 0); // at the front: constant time
+    }
+    {
+        auto* top = new CRiffChunk();
+        CRiffChunk* level = top;
+        for (int i = 0; i < 200000; ++i)
+            level = level->appendBlock("LIST", nullptr, 0);
+        delete top;
+    }
+    // Loading many small chunks and destroying them.
+    std::string body;
+    for (int i = 0; i < 100000; ++i)
+        body += chunk("SMAL", "");
+    std::string bytes = riff(body);
+    CRiffChunk loaded;
+    EXPECT_EQ(loaded.loadFromData(bytes.data(), static_cast<unsigned>(bytes.size())), bytes.size());
+}
+
+TEST_F(RiffChunkTest, FailedWrites) {
+    CRiffChunk small;
+    small.appendBlock("ONE ", "1", 1);
+    EXPECT_FALSE(small.saveToFile("/dev/full")); // the data never reaches the disk
+    EXPECT_FALSE(small.saveToFile("no-such-dir/out.riff"));
+    EXPECT_EXIT(
+        {
+            CRiffChunk large;
+            std::vector<char> data(1 << 20, 'x');
+            large.appendBlock("BIG ", data.data(), static_cast<unsigned>(data.size()));
+            large.saveToFile("/dev/full");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(FatalExitStatus), "");
+}
