@@ -28,6 +28,19 @@ unsigned char* leafCopy(const void* data, std::uint32_t size, std::uint32_t keep
     return bytes;
 }
 
+// A leaf without a buffer (a former container given another id) is saved
+// as zeros, as toData saves it.
+bool writeZeros(std::FILE* f, std::size_t count) {
+    static const unsigned char zeros[4096] = {};
+    while (count) {
+        std::size_t part = std::min(count, sizeof zeros);
+        if (std::fwrite(zeros, 1, part, f) != part)
+            return false;
+        count -= part;
+    }
+    return true;
+}
+
 } // namespace
 
 CRiffChunk::CRiffChunk() : CRiffChunk(nullptr) {}
@@ -269,7 +282,7 @@ bool CRiffChunk::writeFile(std::FILE* f, bool root, unsigned int& result) {
         return written;
     }
     std::size_t padded = static_cast<std::size_t>(Riff::padded(_info.size));
-    if (padded && (!_data || std::fwrite(_data, 1, padded, f) != padded))
+    if (padded && !(_data ? std::fwrite(_data, 1, padded, f) == padded : writeZeros(f, padded)))
         fatal(TCodeLocation("include/io/riff_handler", "toFile", 747),
               "[fwrite(_data,1,_info.size+_info.size%2,f)==_info.size+_info.size%2] evaluates to false");
     result = static_cast<unsigned int>(padded);

@@ -76,6 +76,18 @@ TEST_F(RiffChunkTest, ListsNestAndOtherIdsAreLeaves) {
     EXPECT_EQ(saved(root), bytes);
 }
 
+TEST_F(RiffChunkTest, ContainerRenamedToALeafSavesTheSameToFileAndData) {
+    std::string bytes = riff(list(chunk("IN  ", "abc")));
+    CRiffChunk root;
+    ASSERT_EQ(root.loadFromData(bytes.data(), static_cast<unsigned>(bytes.size())), bytes.size());
+    ASSERT_NE(root.first(), nullptr);
+    root.current()->setID("DATA"); // a leaf now, of the list's size, without a buffer
+    std::string expected = riff(chunk("DATA", std::string(12, '\0')));
+    EXPECT_EQ(saved(root), expected);
+    ASSERT_TRUE(root.saveToFile("renamed.riff"));
+    EXPECT_EQ(readFile("renamed.riff"), expected);
+}
+
 TEST_F(RiffChunkTest, OddLeafIsWrittenWithAZeroPad) {
     CRiffChunk root;
     root.appendBlock("ODD ", "xyz", 3);
