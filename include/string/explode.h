@@ -5,9 +5,10 @@
 // between two separators or at the start are kept, a separator at the very
 // end adds no empty piece, and the empty text has no piece. The array is
 // resized only when the piece count differs from its length; otherwise its
-// elements are overwritten in place. A null text or separator, or an empty
-// separator (a NUL separator character too), leaves the array unchanged. A
-// text is read up to its first NUL.
+// elements are overwritten in place. An empty separator string makes the
+// whole text the one element, also when the text is empty. A null text or
+// separator, or a NUL separator character, leaves the array unchanged. A text
+// is read up to its first NUL.
 
 #include "container/array.h"
 #include "string/str_class.h"
@@ -22,7 +23,9 @@ void explode(const char* separator, const char* text, CArray<CString>& pieces);
 void explode(const char* separator, const CString& text, CArray<CString>& pieces);
 void explode(const CString& separator, const CString& text, CArray<CString>& pieces);
 
-// The same into shared strings; every piece gets a block of its own.
+// The same into shared strings; every piece gets a block of its own, except
+// that an empty separator leaves a shared-string text whole in one element
+// that shares its block.
 void explode(char separator, const char* text, CArray<CStringTemplate<char>>& pieces);
 void explode(char separator, const CStringTemplate<char>& text, CArray<CStringTemplate<char>>& pieces);
 void explode(const char* separator, const char* text, CArray<CStringTemplate<char>>& pieces);

@@ -117,7 +117,9 @@ template <typename T> T readFloat(const char* p) {
         if (n > cap)
             n = cap;
         const W scale = negativeExponent ? W(1) / powerOfTen<W>(n) : powerOfTen<W>(n);
-        value = static_cast<T>(value * scale);
+        // Zero stays zero: a scale that overflowed to infinity would make it NaN.
+        if (value != 0)
+            value = static_cast<T>(value * scale);
     }
     return negative ? -value : value;
 }

@@ -34,27 +34,54 @@ void assignPiece(TString& target, const char* text, std::size_t length) {
 
 // text is taken up to textLength characters or its first NUL; separator up to
 // separatorLength characters or its first NUL.
+template <typename S> void resizeIfNeeded(CArray<S>& pieces, unsigned count) {
+    if (count != pieces.length())
+        pieces.resize(count);
+}
+
 template <typename S>
 void split(const char* separator, std::size_t separatorLength, const char* text, std::size_t textLength,
            CArray<S>& pieces) {
     if (!text || !separator)
         return;
-    separatorLength = strnlen(separator, separatorLength);
-    if (separatorLength == 0)
-        return;
     // A private copy: text may be an element of pieces itself.
     const std::string copy(text, strnlen(text, textLength));
+    separatorLength = strnlen(separator, separatorLength);
+    if (separatorLength == 0) {
+        // Nothing to split at: the whole text is the one piece, even when empty.
+        resizeIfNeeded(pieces, 1);
+        assignPiece(pieces[0], copy.data(), copy.size());
+        return;
+    }
     const std::string_view view(copy);
     const std::string_view cut(separator, separatorLength);
 
     unsigned count = 0;
     forEachPiece(view, cut, [&](std::size_t, std::size_t) { ++count; });
-    if (count != pieces.length())
-        pieces.resize(count);
+    resizeIfNeeded(pieces, count);
     unsigned index = 0;
     forEachPiece(view, cut, [&](std::size_t start, std::size_t length) {
         assignPiece(pieces[index++], copy.data() + start, length);
     });
+}
+
+// A NUL separator character never occurs inside a text.
+template <typename S>
+void splitAt(char separator, const char* text, std::size_t textLength, CArray<S>& pieces) {
+    if (separator)
+        split(&separator, 1, text, textLength, pieces);
+}
+
+// As split, but with an empty separator the one piece shares text's block.
+void splitShared(const char* separator, std::size_t separatorLength, const TString& text,
+                 CArray<TString>& pieces) {
+    if (separator && strnlen(separator, separatorLength) == 0) {
+        const TString whole(text); // text may be an element of pieces
+        resizeIfNeeded(pieces, 1);
+        pieces[0] = whole;
+        return;
+    }
+    split(separator, separatorLength, text.c_str(), text.length(), pieces);
 }
 
 constexpr std::size_t wholeText = std::size_t(-1);
@@ -88,11 +115,11 @@ CString join(const char* separator, std::size_t separatorLength, const CArray<CS
 } // namespace
 
 void explode(char separator, const char* text, CArray<CString>& pieces) {
-    split(&separator, 1, text, wholeText, pieces);
+    splitAt(separator, text, wholeText, pieces);
 }
 
 void explode(char separator, const CString& text, CArray<CString>& pieces) {
-    split(&separator, 1, text.c_str(), text.Length(), pieces);
+    splitAt(separator, text.c_str(), text.Length(), pieces);
 }
 
 void explode(const char* separator, unsigned separatorLength, const char* text, CArray<CString>& pieces) {
@@ -112,11 +139,11 @@ void explode(const CString& separator, const CString& text, CArray<CString>& pie
 }
 
 void explode(char separator, const char* text, CArray<TString>& pieces) {
-    split(&separator, 1, text, wholeText, pieces);
+    splitAt(separator, text, wholeText, pieces);
 }
 
 void explode(char separator, const TString& text, CArray<TString>& pieces) {
-    split(&separator, 1, text.c_str(), text.length(), pieces);
+    splitAt(separator, text.c_str(), text.length(), pieces);
 }
 
 void explode(const char* separator, const char* text, CArray<TString>& pieces) {
@@ -124,15 +151,15 @@ void explode(const char* separator, const char* text, CArray<TString>& pieces) {
 }
 
 void explode(const char* separator, unsigned separatorLength, const TString& text, CArray<TString>& pieces) {
-    split(separator, separatorLength, text.c_str(), text.length(), pieces);
+    splitShared(separator, separatorLength, text, pieces);
 }
 
 void explode(const char* separator, const TString& text, CArray<TString>& pieces) {
-    split(separator, wholeText, text.c_str(), text.length(), pieces);
+    splitShared(separator, wholeText, text, pieces);
 }
 
 void explode(const TString& separator, const TString& text, CArray<TString>& pieces) {
-    split(separator.c_str(), separator.length(), text.c_str(), text.length(), pieces);
+    splitShared(separator.c_str(), separator.length(), text, pieces);
 }
 
 CString implode(char separator, const CArray<CString>& pieces) {

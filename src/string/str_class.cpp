@@ -1,17 +1,14 @@
 #include "string/str_class.h"
 
 #include "general/exception.h"
+#include "string/serial_text.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
 
 char zc = 0;
 
 namespace {
-
-// Deserialization reads large texts in steps of this size, so that a
-// damaged count cannot make us allocate memory the stream cannot fill.
-constexpr unsigned readChunkBytes = 1u << 16;
 
 unsigned minimum(unsigned a, unsigned b) {
     return a < b ? a : b;
@@ -40,18 +37,6 @@ void copyBytes(char* to, const char* from, unsigned count) {
 int compareArray(const CString& s, const CArray<char>& array) {
     const unsigned n = minimum(s.length + 1, array.length());
     return n ? std::strncmp(s.data, array.data, n) : 0;
-}
-
-void writeCount(unsigned char* bytes, std::uint32_t n) {
-    bytes[0] = static_cast<unsigned char>(n);
-    bytes[1] = static_cast<unsigned char>(n >> 8);
-    bytes[2] = static_cast<unsigned char>(n >> 16);
-    bytes[3] = static_cast<unsigned char>(n >> 24);
-}
-
-std::uint32_t readCount(const unsigned char* bytes) {
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
 }
 
 } // namespace
@@ -572,48 +557,21 @@ unsigned int CString::serialSize(bool withCount) const {
 }
 
 bool CString::serialize(IWriteStream& stream, bool withCount) const {
-    if (withCount) {
-        unsigned char bytes[4];
-        writeCount(bytes, length);
-        if (!stream.write(bytes, 4))
-            return false;
-    }
-    return stream.write(data, length);
+    return writeSerialText(stream, data, length, withCount);
 }
 
 // The old text stays in place until the whole new text has arrived, so a
 // failed read or a damaged count leaves the string as it was.
 bool CString::deserialize(IReadStream& stream, unsigned int size) {
-    if (size == OwnCount) {
-        unsigned char bytes[4];
-        if (!stream.read(bytes, 4))
-            return false;
-        size = readCount(bytes);
-        if (size == 0xFFFFFFFFu)
-            return false;
-    }
+    std::string bytes;
+    if (!readSerialText(stream, size, bytes))
+        return false;
+    // A NUL read would cut the text short of its length.
+    for (char& c : bytes)
+        if (!c)
+            c = '_';
     CString fresh(CStringNoConstruct{});
-    if (size <= readChunkBytes) {
-        fresh.data = allocateText(size);
-        fresh.length = size;
-        if (!stream.read(fresh.data, size))
-            return false;
-    } else {
-        // Grow with what actually arrives rather than trusting the count.
-        std::vector<char> bytes;
-        unsigned done = 0;
-        while (done < size) {
-            const unsigned step = minimum(size - done, readChunkBytes);
-            bytes.resize(size_t(done) + step);
-            if (!stream.read(bytes.data() + done, step))
-                return false;
-            done += step;
-        }
-        fresh.makeCopy(bytes.data(), size);
-    }
-    for (unsigned i = 0; i < size; ++i)
-        if (!fresh.data[i])
-            fresh.data[i] = '_';
+    fresh.makeCopy(bytes.data(), unsigned(bytes.size()));
     adoptFrom(fresh);
     return true;
 }

@@ -1,25 +1,9 @@
 #include "string/string_template.h"
 
+#include "string/serial_text.h"
+
 #include <cstring>
 #include <new>
-
-namespace {
-
-// Bytes read per step of a long text, so that a damaged count cannot make us
-// allocate memory the stream cannot fill.
-constexpr unsigned int readChunk = 1u << 20;
-
-void putCount(unsigned char* bytes, std::uint32_t n) {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(n >> (8 * i));
-}
-
-std::uint32_t getCount(const unsigned char* bytes) {
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
-
-} // namespace
 
 // A block for n characters with owner count 1 and a NUL at position n.
 template <typename C> C* CStringTemplate<C>::allocate(unsigned int n) {
@@ -120,43 +104,15 @@ template <typename C> unsigned int CStringTemplate<C>::serialSize(bool withCount
 }
 
 template <typename C> bool CStringTemplate<C>::serialize(IWriteStream& stream, bool withCount) const {
-    if (withCount) {
-        unsigned char count[4];
-        putCount(count, length_);
-        if (!stream.write(count, 4))
-            return false;
-    }
-    return stream.write(data, length_);
+    return writeSerialText(stream, data, length_, withCount);
 }
 
 template <typename C> bool CStringTemplate<C>::deserialize(IReadStream& stream, unsigned int sectionSize) {
-    unsigned int n = sectionSize;
-    if (sectionSize == OwnCount) {
-        unsigned char count[4];
-        if (!stream.read(count, 4))
-            return false;
-        n = getCount(count);
-        if (n == 0xFFFFFFFFu)
-            return false;
-    }
     // The text is read aside and taken only once all of it arrived.
-    CStringTemplate fresh;
-    if (n <= readChunk) {
-        fresh.setLength(n);
-        if (!stream.read(fresh.data, n))
-            return false;
-    } else {
-        std::basic_string<C> text;
-        for (unsigned int done = 0; done < n;) {
-            const unsigned int step = n - done < readChunk ? n - done : readChunk;
-            text.resize(std::size_t(done) + step);
-            if (!stream.read(&text[done], step))
-                return false;
-            done += step;
-        }
-        fresh.assign(text.data(), n);
-    }
-    *this = fresh;
+    std::string text;
+    if (!readSerialText(stream, sectionSize, text))
+        return false;
+    assign(text.data(), static_cast<unsigned int>(text.size()));
     return true;
 }
 

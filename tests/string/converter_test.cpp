@@ -147,6 +147,10 @@ TEST(ConvertFloat, ValidationAndValues) {
     EXPECT_FLOAT_EQ(extractFloat("3.25"), 3.25f);
     EXPECT_EQ(extractFloat("1e99999999999999999999"), std::numeric_limits<float>::infinity());
     EXPECT_EQ(extractDouble("1e-99999999999999999999"), 0.0);
+    EXPECT_EQ(extractDouble("0e400"), 0.0);
+    EXPECT_EQ(extractLongDouble("0.0e99999"), 0.0L);
+    EXPECT_TRUE(convertToFloat("-0e400", target));
+    EXPECT_EQ(target, 0.0f);
     EXPECT_DOUBLE_EQ(CString("2.5").ToDouble(), 2.5);
 
     DecimalSeparator = ',';

@@ -98,19 +98,60 @@ TEST(Explode, DegenerateArgumentsLeaveTheArrayUnchanged) {
     explode(none, "a,b", pieces);
     explode(none, 3, "a,b", pieces);
     explode(",", none, pieces);
-    explode("", "a,b", pieces);
-    explode("", 0, "a,b", pieces);
-    explode(",", 0, "a,b", pieces);
-    explode(CString(), CString("a,b"), pieces);
     explode('\0', "a,b", pieces);
+    explode('\0', CString("a,b"), pieces);
     EXPECT_EQ(texts(pieces), before);
 
     explode(',', none, shared);
-    explode("", "a,b", shared);
+    explode(none, "a,b", shared);
     explode(none, TString("a,b"), shared);
-    explode("", 0, TString("a,b"), shared);
-    explode(TString(), TString("a,b"), shared);
+    explode('\0', TString("a,b"), shared);
     EXPECT_EQ(texts(shared), Pieces{"kept"});
+}
+
+TEST(Explode, AnEmptySeparatorGivesTheWholeTextAsOneElement) {
+    for (const char* text : {"a,b", ""}) {
+        const Pieces whole{text};
+        CArray<CString> s[5];
+        s[1] = strings({"x", "y", "z"});
+        explode("", text, s[0]);
+        explode("", 0, text, s[1]);
+        explode(",", 0, text, s[2]);
+        explode("", CString(text), s[3]);
+        explode(CString(), CString(text), s[4]);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(texts(s[i]), whole) << '"' << text << "\" form " << i;
+
+        CArray<TString> copied(3);
+        explode("", text, copied);
+        EXPECT_EQ(texts(copied), whole);
+    }
+}
+
+TEST(Explode, AnEmptySeparatorLeavesASharedTextInOneElementSharingItsBlock) {
+    const TString text("a,b");
+    CArray<TString> t[3];
+    explode("", 0, text, t[0]);
+    explode("", text, t[1]);
+    explode(TString(), text, t[2]);
+    for (const CArray<TString>& pieces : t) {
+        ASSERT_EQ(pieces.length(), 1u);
+        EXPECT_EQ(pieces[0].c_str(), text.c_str());
+    }
+    EXPECT_EQ(text.shareCount(), 4u);
+
+    // A copy of a plain text gets a block of its own.
+    CArray<TString> copied;
+    explode("", text.c_str(), copied);
+    ASSERT_EQ(copied.length(), 1u);
+    EXPECT_NE(copied[0].c_str(), text.c_str());
+
+    // The text may be the array's own element.
+    CArray<TString> self(2);
+    self[1] = "p::q";
+    explode(TString(), self[1], self);
+    EXPECT_EQ(texts(self), Pieces{"p::q"});
+    EXPECT_EQ(self[0].shareCount(), 1u);
 }
 
 TEST(Explode, SeparatorLengthIsClippedToTheSeparatorText) {
