@@ -54,8 +54,8 @@ public:
     // pending entry, so brackets and quotes carry over to the next text.
     class State {
     public:
-        CArray<char> text; // pending entry; its last byte is never used
-        char brackets[256];
+        CArray<char> text; // pending entry, zeroed at start; its last byte is never used
+        char brackets[256] = {};
         std::uint32_t pending = 0;
         std::uint8_t level = 0; // open brackets, counted modulo 256
         bool inQuotes = false;

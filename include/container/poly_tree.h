@@ -113,6 +113,9 @@ public:
 
 private:
     template <typename Match> int searchLevel(bool stepping, Match match);
+    template <typename Match> CTreeNode* findMatching(bool advance, Match match);
+    // add(path) with this level's mode set to callMode for the call.
+    CPolyTree* addInMode(const CString& path, eTreeMode callMode);
 };
 
 } // namespace Lists

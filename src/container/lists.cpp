@@ -160,9 +160,21 @@ CString& CStringList::missing() const {
 
 // ------------------------------------------------------------------ state
 
-CStringList::State::State() : text(4096) {}
+namespace {
+// The split buffer starts zeroed, so that no byte of it is ever undefined.
+void zeroFill(CArray<char>& bytes) {
+    if (bytes.length())
+        std::memset(bytes.data, 0, bytes.length());
+}
+} // namespace
 
-CStringList::State::State(unsigned int size) : text(size < 0xFFFFFFF0u ? size + 1 : 0xFFFFFFF0u) {}
+CStringList::State::State() : text(4096) {
+    zeroFill(text);
+}
+
+CStringList::State::State(unsigned int size) : text(size < 0xFFFFFFF0u ? size + 1 : 0xFFFFFFF0u) {
+    zeroFill(text);
+}
 
 bool CStringList::State::reserveFor(std::size_t textLength) {
     const std::uint64_t needed = std::uint64_t(pending) + textLength + 10;
@@ -172,6 +184,7 @@ bool CStringList::State::reserveFor(std::size_t textLength) {
     if (needed + 1 >= 0xFFFFFFF0u)
         return false;
     CArray<char> grown(static_cast<unsigned int>(needed));
+    zeroFill(grown);
     if (pending)
         std::memcpy(grown.data, text.data, pending);
     text.adoptFrom(grown);

@@ -122,20 +122,20 @@ CPolyTree* CPolyTree::add(const CString& path) {
     return level;
 }
 
-CPolyTree* CPolyTree::append(const CString& path) {
+CPolyTree* CPolyTree::addInMode(const CString& path, eTreeMode callMode) {
     const eTreeMode saved = mode;
-    mode = TreeAppend;
+    mode = callMode;
     CPolyTree* result = add(path);
     mode = saved;
     return result;
 }
 
+CPolyTree* CPolyTree::append(const CString& path) {
+    return addInMode(path, TreeAppend);
+}
+
 CPolyTree* CPolyTree::enrich(const CString& path) {
-    const eTreeMode saved = mode;
-    mode = TreeEnrich;
-    CPolyTree* result = add(path);
-    mode = saved;
-    return result;
+    return addInMode(path, TreeEnrich);
 }
 
 void CPolyTree::reduceTo(unsigned int n) {
@@ -167,10 +167,11 @@ template <typename Match> int CPolyTree::searchLevel(bool stepping, Match match)
     return -1;
 }
 
-CTreeNode* CPolyTree::find(bool advance, const char* name_) {
-    if (!name_)
-        return nullptr;
-    const int i = searchLevel(advance, [&](CTreeNode* node) { return node->name == name_; });
+// A search of this level that keeps its cursor: the node found becomes
+// lastFound (and, when stepping, the next search starts after it); a miss
+// resets the cursor.
+template <typename Match> CTreeNode* CPolyTree::findMatching(bool advance, Match match) {
+    const int i = searchLevel(advance, match);
     if (i < 0) {
         searchStart = lastFound = 0;
         return nullptr;
@@ -181,19 +182,16 @@ CTreeNode* CPolyTree::find(bool advance, const char* name_) {
     return get(unsigned(i));
 }
 
+CTreeNode* CPolyTree::find(bool advance, const char* name_) {
+    if (!name_)
+        return nullptr;
+    return findMatching(advance, [&](CTreeNode* node) { return node->name == name_; });
+}
+
 CTreeNode* CPolyTree::findTree(bool advance, const char* name_) {
     if (!name_)
         return nullptr;
-    const int i =
-        searchLevel(advance, [&](CTreeNode* node) { return node->isGroup() && node->name == name_; });
-    if (i < 0) {
-        searchStart = lastFound = 0;
-        return nullptr;
-    }
-    lastFound = unsigned(i);
-    if (advance)
-        searchStart = unsigned(i) + 1;
-    return get(unsigned(i));
+    return findMatching(advance, [&](CTreeNode* node) { return node->isGroup() && node->name == name_; });
 }
 
 CTreeNode* CPolyTree::findLastTree(const CString& name_) {

@@ -152,6 +152,31 @@ TEST(StringListSplit, PendingTextSurvivesBufferGrowth) {
     EXPECT_EQ(state.pending, 0u);
 }
 
+TEST(StringListSplit, SplitBuffersStartZeroed) {
+    auto allZero = [](const CArray<char>& bytes) {
+        for (unsigned i = 0; i < bytes.length(); ++i)
+            if (bytes[i] != 0)
+                return false;
+        return true;
+    };
+    CStringList::State standard;
+    EXPECT_EQ(standard.text.length(), 4097u);
+    EXPECT_TRUE(allZero(standard.text));
+    CStringList::State sized(3);
+    EXPECT_EQ(sized.text.length(), 5u);
+    EXPECT_TRUE(allZero(sized.text));
+
+    // A grown buffer keeps the pending bytes and is zero behind them.
+    CStringList list;
+    list.split(sized, "ab");
+    const std::string longWord(5000, 'x');
+    list.split(sized, longWord.c_str());
+    ASSERT_GT(sized.text.length(), 5000u);
+    EXPECT_EQ(std::string(sized.text.data, 2), "ab");
+    for (unsigned i = sized.pending; i < sized.text.length(); ++i)
+        ASSERT_EQ(sized.text[i], 0) << "byte " << i;
+}
+
 TEST(StringListSplit, DebugFormTracesAndSplitsAlike) {
     Platform::clearCapturedMessages();
     CStringList list;
