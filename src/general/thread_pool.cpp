@@ -1,6 +1,21 @@
 #include "general/thread_system.h"
 
+#include <chrono>
+
 namespace System {
+
+namespace {
+
+// Takes one token when one is there. Waiters take tokens only under the
+// context's mutex, under which they are also written, so the read never
+// waits: a blocked read there would keep every worker from counting down.
+bool takeToken(CThreadPoolContext& context) {
+    std::uint32_t token, waiting = 0;
+    return Platform::bytesWaiting(context.pipe.readEnd, waiting) && waiting >= sizeof token &&
+           context.pipe.read(&token, sizeof token);
+}
+
+} // namespace
 
 bool CThreadPoolContext::waitForCompletion(std::int32_t milliseconds) {
     mutex.lock();
@@ -10,17 +25,27 @@ bool CThreadPoolContext::waitForCompletion(std::int32_t milliseconds) {
     }
     ++waiters;
     mutex.release();
-    std::uint32_t token;
-    if (Platform::waitReadable(pipe.readEnd, milliseconds))
-        return pipe.read(&token, sizeof token);
-    // Tokens are written under the mutex: ours is either there now or will
-    // never come, and then we are no longer a waiter.
-    mutex.lock();
-    const bool told = Platform::waitReadable(pipe.readEnd, 0) && pipe.read(&token, sizeof token);
-    if (!told)
-        --waiters;
-    mutex.release();
-    return told;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        std::int32_t left = milliseconds;
+        if (milliseconds > 0) {
+            const auto rest =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            left = rest.count() > 0 ? std::int32_t(rest.count()) : 0;
+        }
+        const bool readable = Platform::waitReadable(pipe.readEnd, left);
+        mutex.lock();
+        const bool told = takeToken(*this);
+        // Tokens are written under the mutex: giving up here, none can
+        // come for us afterwards.
+        const bool gaveUp = !told && !readable;
+        if (gaveUp)
+            --waiters;
+        mutex.release();
+        if (told || gaveUp)
+            return told;
+        // Another waiter took the token that woke us; wait for ours.
+    }
 }
 
 CThreadPoolContext& defaultJobContext() {

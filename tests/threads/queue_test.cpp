@@ -221,7 +221,7 @@ TEST(BlockingPriorityQueue, ReadsByPriorityAndInsertPrimaryGoesFirst) {
     queue.beginSequence();
     queue.writeElement('l', -5);
     queue.writeElement('h', 5);
-    EXPECT_FALSE(queue.read(out, 0) && false);
+    EXPECT_FALSE(queue.read(out, 0)); // not readable before the batch ends
     queue.endSequence();
     queue >> out;
     EXPECT_EQ(out, 'h');
