@@ -177,7 +177,7 @@ public:
     }
 
     bool serialize(IWriteStream& stream, bool withCount) const override {
-        if (withCount && !writeCount(stream, count_))
+        if (withCount && !writeSerialCount(stream, count_))
             return false;
         if (!ownForm)
             return stream.write(data, contentSize());
@@ -193,7 +193,7 @@ public:
     bool deserialize(IReadStream& stream, unsigned int sectionSize) override {
         unsigned int n;
         if (sectionSize == OwnCount) {
-            if (!readCount(stream, n) || n == 0xFFFFFFFFu)
+            if (!readSerialCount(stream, n) || n == 0xFFFFFFFFu)
                 return false;
         } else {
             if (ownForm)
@@ -235,22 +235,6 @@ private:
         count_ = n;
     }
 
-    static bool writeCount(IWriteStream& stream, unsigned int n) {
-        const unsigned char bytes[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                        static_cast<unsigned char>(n >> 16),
-                                        static_cast<unsigned char>(n >> 24)};
-        return stream.write(bytes, 4);
-    }
-
-    static bool readCount(IReadStream& stream, unsigned int& n) {
-        unsigned char bytes[4];
-        if (!stream.read(bytes, 4))
-            return false;
-        n = unsigned(bytes[0]) | unsigned(bytes[1]) << 8 | unsigned(bytes[2]) << 16 |
-            unsigned(bytes[3]) << 24;
-        return true;
-    }
-
     bool readRawElements(IReadStream& stream, unsigned int n) {
         const unsigned long long total = static_cast<unsigned long long>(n) * sizeof(T);
         if (total > 0xFFFFFFFFull)
@@ -263,16 +247,10 @@ private:
             adoptFrom(fresh);
             return true;
         }
-        // Large: take the bytes in chunks first, commit only when all arrived.
+        // Large: take the bytes in steps first, commit only when all arrived.
         std::vector<unsigned char> bytes;
-        unsigned long long done = 0;
-        while (done < total) {
-            const unsigned step = unsigned(total - done < readChunkBytes ? total - done : readChunkBytes);
-            bytes.resize(size_t(done + step));
-            if (!stream.read(bytes.data() + done, step))
-                return false;
-            done += step;
-        }
+        if (!readBytesInSteps(stream, unsigned(total), bytes))
+            return false;
         CArray fresh;
         fresh.setCount(n);
         std::memcpy(static_cast<void*>(fresh.data), bytes.data(), size_t(total));

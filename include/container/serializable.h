@@ -17,6 +17,37 @@ public:
     virtual bool read(void* data, unsigned int size) = 0;
 };
 
+// The element count that begins a serial form: 32 bits, little-endian.
+inline bool writeSerialCount(IWriteStream& stream, unsigned int n) {
+    const unsigned char bytes[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                    static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+    return stream.write(bytes, 4);
+}
+
+inline bool readSerialCount(IReadStream& stream, unsigned int& n) {
+    unsigned char bytes[4];
+    if (!stream.read(bytes, 4))
+        return false;
+    n = unsigned(bytes[0]) | unsigned(bytes[1]) << 8 | unsigned(bytes[2]) << 16 | unsigned(bytes[3]) << 24;
+    return true;
+}
+
+// Reads size bytes into a byte container that grows in steps of at most
+// 1 MiB as data arrives, so a damaged count cannot make us allocate memory
+// the stream cannot fill. False when the stream ends early.
+template <typename Bytes> bool readBytesInSteps(IReadStream& stream, unsigned int size, Bytes& bytes) {
+    constexpr unsigned int stepBytes = 1u << 20;
+    bytes.clear();
+    for (unsigned int done = 0; done < size;) {
+        const unsigned int step = size - done < stepBytes ? size - done : stepBytes;
+        bytes.resize(static_cast<decltype(bytes.size())>(done) + step);
+        if (!stream.read(&bytes[done], step))
+            return false;
+        done += step;
+    }
+    return true;
+}
+
 class ISerializable {
 public:
     // Section size meaning "the section begins with its own element count".
