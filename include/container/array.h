@@ -2,7 +2,7 @@
 // The exact-size heap array and the allocation helpers under the containers.
 
 #include "container/serializable.h"
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include <cstring>
 #include <new>

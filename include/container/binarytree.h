@@ -9,7 +9,7 @@
 // through insert() and removeNode(), or through insertRec/terminate followed
 // by rebalanceUpper for finer control.
 
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // occupied ones.
 
 #include "container/array.h"
-#include "general/exception.h"
+#include "container/exception.h"
 #include "string/str_class.h"
 
 #include <cstring>

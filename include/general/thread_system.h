@@ -7,7 +7,7 @@
 
 #include "container/array.h"
 #include "container/queue.h"
-#include "general/exception.h"
+#include "container/exception.h"
 #include "general/system.h"
 #include "platform/kernel.h"
 

@@ -1,7 +1,7 @@
 #include "general/root.h"
 
 #include "container/array.h"
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "general/system.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 #include "platform/clipboard.h"
 #include "platform/console.h"
 #include "platform/environment.h"

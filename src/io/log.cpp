@@ -1,6 +1,6 @@
 #include "io/log.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include <cstring>
 #include <ctime>

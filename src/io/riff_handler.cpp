@@ -1,6 +1,6 @@
 #include "io/riff_handler.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 #include "io/riff_format.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "string/str_class.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 #include "string/serial_text.h"
 
 #include <cstring>

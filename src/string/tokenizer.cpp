@@ -1,7 +1,7 @@
 #include "string/tokenizer.h"
 
 #include "container/sort.h"
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "general/exception.h"
+#include "container/exception.h"
 #include "general/root.h"
 
 #include <gtest/gtest.h>

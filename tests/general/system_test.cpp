@@ -2,7 +2,7 @@
 // clipboard text and the console width.
 #include "general/system.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "io/riff_format.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 #include "riff_test_util.h"
 #include "support/temp_dir.h"
 

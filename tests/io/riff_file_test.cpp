@@ -1,6 +1,6 @@
 #include "io/riff_handler.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 #include "riff_test_util.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "io/string_file.h"
 
-#include "general/exception.h"
+#include "container/exception.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "general/random.h"
+#include "container/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "general/exception.h"
+#include "container/exception.h"
 
 #include "platform/message_box.h"
 #include "platform/process.h"
