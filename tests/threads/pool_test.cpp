@@ -373,7 +373,7 @@ TEST(ThreadPool, NoWorkersMeansNoSymbolsAndNoWait) {
     System::report_kernel_activity = false;
     const std::string trace = testing::internal::GetCapturedStdout();
     EXPECT_NE(trace.find("<implode>: sending terminal symbols (0)\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("<implode>: sleeping\n"), std::string::npos);
+    EXPECT_NE(trace.find("<implode>: delocated\n"), std::string::npos);
     EXPECT_EQ(trace.find("joining thread"), std::string::npos);
     std::vector<CThreadPoolJob> jobs = queuedJobs(pool);
     ASSERT_EQ(jobs.size(), 1u); // only the job, no terminal symbol
