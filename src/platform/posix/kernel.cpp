@@ -347,14 +347,15 @@ void* threadStart(void* parameter) {
 WaitResult wait(Handle object, std::int32_t milliseconds) {
     if (!object)
         return WaitResult::Failed;
-    Reference keep(object);
     const std::uint32_t thread = currentThreadId();
     const bool withoutLock = object->takesWithoutLock();
     if (withoutLock) {
+        // Does not wait: the caller's own handle keeps the object alive.
         const WaitResult result = object->tryTake(thread);
         if (result != WaitResult::TimedOut || milliseconds == 0)
             return result;
     }
+    Reference keep(object);
     if (milliseconds != 0 && object->worthSpinning()) {
         // A hand-over is often a few instructions away: going to sleep and
         // being woken costs far more than a short spin.
