@@ -171,7 +171,9 @@ struct MutexObject : KernelObject {
             return WaitResult::TimedOut;
         recursion = 1;
         rememberOwned(this);
-        return abandoned.exchange(false) ? WaitResult::Abandoned : WaitResult::Signalled;
+        // Looked at before it is cleared: a write to the shared line costs.
+        const bool wasAbandoned = abandoned.load(std::memory_order_relaxed) && abandoned.exchange(false);
+        return wasAbandoned ? WaitResult::Abandoned : WaitResult::Signalled;
     }
     bool takesWithoutLock() const override { return true; }
 
