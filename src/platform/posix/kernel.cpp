@@ -117,11 +117,13 @@ struct KernelObject {
         pthread_mutex_unlock(&lock);
     }
 
-    const Kind kind;
-    std::atomic<int> references{1};
-    std::atomic<int> sleepers{0}; // threads in the blocking part of wait()
     pthread_mutex_t lock;
     pthread_cond_t changed;
+    const Kind kind;
+    // The counts and the state of the derived object follow on one cache
+    // line, which the threads handing the object over share anyway.
+    alignas(64) std::atomic<int> references{1};
+    std::atomic<int> sleepers{0}; // threads in the blocking part of wait()
 };
 
 namespace {
@@ -425,6 +427,9 @@ bool releaseSemaphore(Handle handle, std::int32_t count) {
     SemaphoreObject* semaphore = asKind<SemaphoreObject>(handle, Kind::Semaphore);
     if (!semaphore || count <= 0)
         return false;
+    // The waiter this lets through may close the semaphore at once, before
+    // the sleepers are woken.
+    Reference keep(semaphore);
     std::int32_t current = semaphore->count.load(std::memory_order_seq_cst);
     do {
         if (count > semaphore->maximum - current)
