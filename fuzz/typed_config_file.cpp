@@ -94,7 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Config::CConfigFile config;
     config.import("0");
     config.listErrors();
-    config.list("");
+    try {
+        config.list(""); // a template without its definition refuses to list
+    } catch (CException* error) {
+        delete error;
+    }
     listTemplates(config, 0);
     config.getInt("a.b", 0);
     config.getKey("KEY.value", Key::Undefined);

@@ -77,6 +77,7 @@ TEST(DataElement, ShortReadFailsAndKeepsTheValue) {
         {DataString, bytes({5, 0, 0, 0, 'a', 'b'})}, // count beyond the data
         {DataString, bytes({0xFF, 0xFF, 0xFF, 0xFF, 'a'})},
         {DataString, bytes({1, 0})}, // count itself cut off
+        {DataString, bytes({2, 0, 0, 0, 'a', 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(type2str(c.type));

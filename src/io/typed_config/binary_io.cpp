@@ -45,6 +45,9 @@ bool readText(std::FILE* f, std::uint32_t count, CString& text) {
             return false;
         bytes.append(chunk, want);
     }
+    // A text of the library ends at its first NUL; one inside is damage.
+    if (bytes.find('\0') != std::string::npos)
+        return false;
     text = CString(bytes.data(), unsigned(bytes.size()));
     return true;
 }

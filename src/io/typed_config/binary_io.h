@@ -23,7 +23,8 @@ bool remaining(std::FILE* f, std::uint64_t& bytes);
 
 // Reads exactly count bytes into text. The buffer grows only with bytes
 // actually read, so a damaged count cannot make it allocate more than the
-// file holds. False (text unchanged) on a short read.
+// file holds. False (text unchanged) on a short read or a NUL among the
+// bytes, which no text of the library can hold.
 bool readText(std::FILE* f, std::uint32_t count, CString& text);
 
 } // namespace Binary
