@@ -135,3 +135,13 @@ TEST(DataElement, DuplicateIsIndependentButABareViewSharesBytes) {
     ASSERT_TRUE(viewCopy->load(f.get()));
     EXPECT_EQ(callerBytes, 9);
 }
+
+TEST(DataElementDeathTest, ShortWriteIsFatal) {
+    char buffer[8] = {};
+    const auto saveTo = [&](const CDataElement& element) {
+        std::FILE* readOnly = fmemopen(buffer, sizeof buffer, "rb");
+        element.save(readOnly);
+    };
+    EXPECT_EXIT(saveTo(CIntDataElement(1)), testing::ExitedWithCode(FatalExitStatus), "");
+    EXPECT_EXIT(saveTo(CStrDataElement("a")), testing::ExitedWithCode(FatalExitStatus), "");
+}
