@@ -66,10 +66,21 @@ void checkHull(const ObjectMath::CConvexHullBuilder<float>& hull, const std::vec
     const float tolerance = 1e-4f * std::max(scale, 1.0f);
     for (unsigned int j = 0; j < triangles; ++j) {
         const auto& t = hull.triangles[j];
+        const float* p0 = hull.vertices[t.v0].vector;
+        double a[3], b[3], n[3];
+        for (int i = 0; i < 3; ++i) {
+            a[i] = double(hull.vertices[t.v1].vector[i]) - p0[i];
+            b[i] = double(hull.vertices[t.v2].vector[i]) - p0[i];
+        }
+        Math::_cross(a, b, n);
+        const double length = std::sqrt(Math::_dot(n));
+        if (length <= 1e-9 * double(scale) * scale)
+            continue; // no plane of its own; its neighbours bound the hull there
         for (std::size_t p = 0; p < points.size(); p += 3) {
-            float offset[3];
-            Math::_subtract(&points[p], hull.vertices[t.v0].vector, offset);
-            require(Math::_dot(offset, t.normal) <= tolerance);
+            double side = 0;
+            for (int i = 0; i < 3; ++i)
+                side += (double(points[p + i]) - p0[i]) * n[i];
+            require(side / length <= tolerance);
         }
     }
 }

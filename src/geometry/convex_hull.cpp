@@ -98,10 +98,22 @@ template <typename F> bool CConvexHullBuilder<F>::detectTedrahedron() {
     return true;
 }
 
+// (point - v0) . normal > 0, decided on the unnormalised normal in double
+// precision: the sign is the same, but points exactly in a face's plane (as
+// grid or coplanar input gives them) come out exactly 0 instead of a rounding
+// error either way, which would fold the hull.
 template <typename F> bool CConvexHullBuilder<F>::sees(const TTriangle& t, const F* point) const {
-    F offset[3];
-    Math::_subtract(point, vertices[t.v0].vector, offset);
-    return Math::_dot(offset, t.normal) > 0;
+    const F* p0 = vertices[t.v0].vector;
+    const F* p1 = vertices[t.v1].vector;
+    const F* p2 = vertices[t.v2].vector;
+    double a[3], b[3], offset[3], normal[3];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = double(p1[i]) - double(p0[i]);
+        b[i] = double(p2[i]) - double(p0[i]);
+        offset[i] = double(point[i]) - double(p0[i]);
+    }
+    Math::_cross(a, b, normal);
+    return Math::_dot(offset, normal) > 0;
 }
 
 // Walks from triangle 0 along the hull's cross-section with the plane through

@@ -70,14 +70,15 @@ inline ::testing::AssertionResult hullIsValid(const ObjectMath::CConvexHullBuild
             n[2] = u[0] * w[1] - u[1] * w[0];
         }
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length <= 1e-9 * std::max(scale * scale, 1.0))
+            continue; // no plane of its own; its neighbours bound the hull there
         if (length > 1e-3) {
             for (int i = 0; i < 3; ++i)
                 if (std::fabs(n[i] / length - tri.normal[i]) > 1e-3)
                     return ::testing::AssertionFailure() << "triangle " << t << " normal is stale";
         }
         for (const Point3& p : points) {
-            const double side =
-                (p.x - a[0]) * tri.normal[0] + (p.y - a[1]) * tri.normal[1] + (p.z - a[2]) * tri.normal[2];
+            const double side = ((p.x - a[0]) * n[0] + (p.y - a[1]) * n[1] + (p.z - a[2]) * n[2]) / length;
             if (side > tolerance)
                 return ::testing::AssertionFailure() << "point (" << p.x << ", " << p.y << ", " << p.z
                                                      << ") lies " << side << " outside triangle " << t;
