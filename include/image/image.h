@@ -229,6 +229,38 @@ public:
     // Exchanges two channels of every pixel; nothing when either is out of range.
     void swapChannels(unsigned char a, unsigned char b);
 
+    // Scaling. Averages are floor((a + b) / 2) and floor((a + b + c + d) / 4)
+    // per byte; a normal map of exactly 3 channels averages its decoded
+    // vectors and normalises the sum instead ((1, 0, 0) for a near-zero sum).
+    // Every size change replaces the buffer. A result whose byte size would
+    // not fit in 32 bits is refused: the operation changes nothing.
+
+    // Halve one or both sides (an odd side loses its last column or row);
+    // false, changing nothing, for a side below 2.
+    bool scaleXHalf();
+    bool scaleYHalf();
+    bool scaleHalf();
+    // Double one side, new columns/rows averaging their neighbours and the
+    // last one repeating; nothing for a side of 0.
+    void scaleXDouble();
+    void scaleYDouble();
+    // Doubles both sides by byte averaging whatever the content type; an
+    // image with a side of 0 only has both numbers doubled.
+    void scaleDouble();
+    // Doubles, then halves, towards width x height; true when reached exactly.
+    // False without change for an empty image or a target side of 0.
+    bool scaleTo(unsigned int width, unsigned int height);
+    // Brings the image to exactly width x height: power-of-two steps first,
+    // then weighted box sampling. Nothing for a target side of 0.
+    void resample(unsigned int width, unsigned int height);
+    // Weighted average over the box (x0, y0)-(x1, y1) in coordinates
+    // normalised to 0..1, one byte per channel into out (0 when no pixel lies
+    // in the box). The box has x0 < x1 and y0 < y1.
+    void getCube(float x0, float y0, float x1, float y1, unsigned char* out) const;
+    // The same for a normal map of at least 3 channels: the normalised
+    // weighted sum of the normals, encoded into out[0..2].
+    void getNormalCube(float x0, float y0, float x1, float y1, unsigned char* out) const;
+
     // Normal byte codec shared by every operation on normal maps.
     static unsigned char encodeNormal(float component);
     static float decodeNormal(unsigned char byte) { return (float(byte) - 128.0f) / 127.0f; }
@@ -259,5 +291,14 @@ private:
     // Replaces the buffer and geometry (a buffer of the new byte size).
     void replaceBuffer(unsigned char* data, unsigned int width, unsigned int height, unsigned char channels);
 };
+
+// Sets of images: alignable when count > 0 and some image differs from the
+// first in width, height or channel count. alignImages brings every image to
+// the largest width, height and channel count of the set (doubling, then
+// resampling); channels it adds are 0. Null pointers are skipped.
+bool alignableImages(const CImage* images, unsigned int count);
+bool alignableImages(const CImage** images, unsigned int count);
+void alignImages(CImage* images, unsigned int count);
+void alignImages(CImage** images, unsigned int count);
 
 static_assert(sizeof(CImage::THeader) == 8, "the header is stored byte for byte");
