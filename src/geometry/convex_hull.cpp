@@ -1,6 +1,7 @@
 #include "geometry/convex_hull.h"
 
 #include "container/exception.h"
+#include "geometry/orientation.h"
 #include "string/message.h"
 
 #include <cmath>
@@ -18,19 +19,6 @@ constexpr unsigned int initialRoom = 1024;
 
 std::string decimal(unsigned int value) {
     return std::to_string(value);
-}
-
-// (q - p0) . ((p1 - p0) x (p2 - p0)) in double: positive when q lies on the
-// side the triangle's normal points to.
-template <typename F> double orientation(const F* p0, const F* p1, const F* p2, const F* q) {
-    double a[3], b[3], offset[3], normal[3];
-    for (int i = 0; i < 3; ++i) {
-        a[i] = double(p1[i]) - double(p0[i]);
-        b[i] = double(p2[i]) - double(p0[i]);
-        offset[i] = double(q[i]) - double(p0[i]);
-    }
-    Math::_cross(a, b, normal);
-    return Math::_dot(offset, normal);
 }
 
 // The faces of the first tetrahedron by the sign of its volume: vertices and
@@ -93,7 +81,7 @@ template <typename F> bool CConvexHullBuilder<F>::detectTedrahedron() {
                 for (int f = 0; f < 4 && solid; ++f) {
                     const std::uint32_t* face = table[f];
                     const std::uint32_t lacking = 6 - face[0] - face[1] - face[2];
-                    solid = orientation(
+                    solid = orientationSign(
                                 pending[candidate[face[0]]].vector, pending[candidate[face[1]]].vector,
                                 pending[candidate[face[2]]].vector, pending[candidate[lacking]].vector) < 0;
                 }
@@ -123,12 +111,10 @@ template <typename F> bool CConvexHullBuilder<F>::detectTedrahedron() {
     return true;
 }
 
-// (point - v0) . normal > 0, decided on the unnormalised normal in double
-// precision: the sign is the same, but points exactly in a face's plane (as
-// grid or coplanar input gives them) come out exactly 0 instead of a rounding
-// error either way, which would fold the hull.
+// (point - v0) . normal > 0, with the exact sign: points in a face's plane
+// must never come out on either side by rounding, or the hull folds.
 template <typename F> bool CConvexHullBuilder<F>::sees(const TTriangle& t, const F* point) const {
-    return orientation(vertices[t.v0].vector, vertices[t.v1].vector, vertices[t.v2].vector, point) > 0;
+    return orientationSign(vertices[t.v0].vector, vertices[t.v1].vector, vertices[t.v2].vector, point) > 0;
 }
 
 // Walks from triangle 0 along the hull's cross-section with the plane through
