@@ -2,8 +2,8 @@
 // Procedural fills: radial and elliptic fades, a ring, three-colour ramps,
 // sine bands, a square frame, a radiating light streak and a hexagon.
 //
-// Every generator makes the image RGBA (setChannels(4, ChannelCopyLast)) and
-// then overwrites every pixel, computed from its position alone; position
+// Every generator but igCubic makes the image RGBA (setChannels(4,
+// ChannelCopyLast)) and then overwrites every pixel, computed from its position alone; position
 // (x, y) is column x from the left, row y from the bottom. Colour components
 // are meant to lie in 0..1 and are stored as trunc(255 c), clamped to the
 // byte range. Images with a side of 0 keep no pixels. Pointer forms do
@@ -60,7 +60,8 @@ void igVerticalSinus(CImage* image, const CGColor& a, const CGColor& b);
 CImage* igVerticalSinus(unsigned int width, unsigned int height, const CGColor& a, const CGColor& b);
 
 // Inner colour inside, fading to the outer colour over the outer band of
-// relative width w at the border.
+// relative width w at the border. Keeps the channel count and writes
+// channels 0..3: an image of fewer than 4 channels is left unchanged.
 void igCubic(CImage& image, float border, const CGColor& outer, const CGColor& inner, bool smooth);
 void igCubic(CImage* image, float border, const CGColor& outer, const CGColor& inner, bool smooth);
 CImage* igCubic(unsigned int width, unsigned int height, float border, const CGColor& outer,

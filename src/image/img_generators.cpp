@@ -66,17 +66,27 @@ struct Frame {
     float v(unsigned int y) const { return height > 1 ? float(2.0 * y / (height - 1) - 1.0) : 0.0f; }
 };
 
-// Makes the image RGBA and stores shade(x, y) in every pixel, columns
-// outermost. Nothing more when the image cannot become RGBA.
-template <typename Shade> void paint(CImage& image, Shade shade) {
-    image.setChannels(4, CImage::ChannelCopyLast);
-    if (image.getChannels() != 4 || !image.getData())
+// Stores shade(x, y) into channels 0..3 of every pixel, columns outermost.
+// The image has at least 4 channels; further channels keep their bytes.
+template <typename Shade> void store(CImage& image, Shade shade) {
+    unsigned char* data = image.getData();
+    const unsigned int channels = image.getChannels();
+    if (!data || channels < 4)
         return;
     for (unsigned int x = 0; x < image.getWidth(); ++x)
         for (unsigned int y = 0; y < image.getHeight(); ++y) {
             const Mix colour = shade(x, y);
-            image.set(x, y, colour.c, 4);
+            unsigned char* pixel = data + (std::size_t(x) + std::size_t(y) * image.getWidth()) * channels;
+            for (unsigned int c = 0; c < 4; ++c)
+                pixel[c] = CImage::floatToByte(colour.c[c]);
         }
+}
+
+// Makes the image RGBA, then stores shade(x, y) in every pixel.
+template <typename Shade> void paint(CImage& image, Shade shade) {
+    image.setChannels(4, CImage::ChannelCopyLast);
+    if (image.getChannels() == 4)
+        store(image, shade);
 }
 
 CImage* newCanvas(unsigned int width, unsigned int height) {
@@ -253,11 +263,11 @@ CImage* igVerticalSinus(unsigned int width, unsigned int height, const CGColor& 
     return image;
 }
 
-// Converted to RGBA like the others, so the four channels it writes always
-// fit the pixel.
+// Keeps the channel count and writes four channels per pixel, so an image of
+// fewer than four channels is left as it is.
 void igCubic(CImage& image, float border, const CGColor& outer, const CGColor& inner, bool smooth) {
     const Frame frame(image);
-    paint(image, [&](unsigned int x, unsigned int y) {
+    store(image, [&](unsigned int x, unsigned int y) {
         const double mx = frame.halfWidth ? double(std::llabs(frame.dx(x))) / frame.halfWidth : 0.0;
         const double my = frame.halfHeight ? double(std::llabs(frame.dy(y))) / frame.halfHeight : 0.0;
         const double m = std::max(mx, my);

@@ -101,7 +101,7 @@ TEST_P(ImageSweep, EveryOperationKeepsItsGeometry) {
 
             image = original;
             igCubic(image, 0.3f, CGColor(1, 0, 0, 1), CGColor(0, 1, 0, 1), true);
-            expectGeometry(image, g.w, g.h, 4);
+            expectGeometry(image, g.w, g.h, c);
             image = original;
             igRadial(image, CGColor(1, 0, 0, 1), CGColor(0, 1, 0, 1), true);
             igExtRadial(image, CGColor(1, 0, 0, 1), CGColor(0, 1, 0, 1), true);

@@ -100,13 +100,19 @@ TEST(Generators, CubicFrame) {
     EXPECT_EQ(pixelOf(*frame, 0, 5), bytesOf(red)); // m = 1
     EXPECT_EQ(pixelOf(*frame, 9, 0), bytesOf(red));
 
-    // An RGB image is made RGBA first, so the four written channels fit.
+    // Fewer than four channels: nothing is written (the four channels would
+    // not fit the pixel); more than four: channels past the fourth are kept.
     CImage rgb(5, 3, 3, CImage::Color);
+    rgb.fill(7, 8, 9, 0);
     igCubic(rgb, 0.5f, red, green, true);
-    EXPECT_EQ(rgb.getChannels(), 4u);
-    EXPECT_EQ(rgb.size(), 60u);
-    EXPECT_EQ(pixelOf(rgb, 2, 1), bytesOf(green));
-    EXPECT_EQ(pixelOf(rgb, 0, 1), bytesOf(red));
+    EXPECT_EQ(rgb.getChannels(), 3u);
+    for (unsigned int i = 0; i < rgb.size(); ++i)
+        EXPECT_EQ(rgb.getData()[i], 7 + i % 3);
+    CImage five(5, 3, 5, CImage::Color);
+    five.setChannel(4, 66);
+    igCubic(&five, 0.5f, red, green, true);
+    EXPECT_EQ(pixelOf(five, 2, 1), (Bytes{0, 255, 0, 255, 66}));
+    EXPECT_EQ(pixelOf(five, 0, 1), (Bytes{255, 0, 0, 255, 66}));
 }
 
 TEST(Generators, ExtendedRadialAndHexagon) {
@@ -156,7 +162,7 @@ TEST(Generators, DegenerateImages) {
     EXPECT_EQ(pixelOf(one, 0, 0), bytesOf(red));
     igHexagon(one, 0.2f, red, green, blue);
     EXPECT_EQ(pixelOf(one, 0, 0), bytesOf(red));
-    igCubic(one, 0.2f, red, green, false);
+    igCubic(one, 0.2f, red, green, false); // made RGBA by the generators above
     EXPECT_EQ(pixelOf(one, 0, 0), bytesOf(green));
     igSolarStripe(one, 0.5f, 1, 0, 10, 1, white, black, 0.1f);
     EXPECT_EQ(pixelOf(one, 0, 0), bytesOf(white));
