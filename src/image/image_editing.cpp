@@ -281,11 +281,11 @@ void CImage::noiseFillChannel(unsigned char channel, unsigned char low, unsigned
 CImage* CImage::extractChannels(unsigned char first, unsigned char count) const {
     if (!count || unsigned(first) + count > channels_)
         return nullptr;
-    std::unique_ptr<CImage> part(new CImage(width_, height_, count, Color));
+    std::unique_ptr<CImage> extracted(new CImage(width_, height_, count, Color));
     const std::size_t pixels = std::size_t(width_) * height_;
     for (std::size_t p = 0; p < pixels; ++p)
-        std::memcpy(part->data_ + p * count, data_ + p * channels_ + first, count);
-    return part.release();
+        std::memcpy(extracted->data_ + p * count, data_ + p * channels_ + first, count);
+    return extracted.release();
 }
 
 void CImage::swapChannels(unsigned char a, unsigned char b) {

@@ -160,10 +160,10 @@ TEST(ImageEditing, RectanglesInsideAndOutside) {
     EXPECT_TRUE(image.exportRectangle(0, 0, 4, 3, out.data()));
     EXPECT_EQ(out, bytesOf(image));
 
-    Bytes part(2 * 2 * 2, 0);
-    EXPECT_TRUE(image.exportRectangle(1, 1, 2, 2, part.data()));
-    EXPECT_EQ(Bytes(part.begin(), part.begin() + 2), pixelOf(image, 1, 1));
-    EXPECT_EQ(Bytes(part.begin() + 4, part.begin() + 6), pixelOf(image, 1, 2));
+    Bytes window(2 * 2 * 2, 0);
+    EXPECT_TRUE(image.exportRectangle(1, 1, 2, 2, window.data()));
+    EXPECT_EQ(Bytes(window.begin(), window.begin() + 2), pixelOf(image, 1, 1));
+    EXPECT_EQ(Bytes(window.begin() + 4, window.begin() + 6), pixelOf(image, 1, 2));
 
     struct Case {
         unsigned int x, y, w, h;

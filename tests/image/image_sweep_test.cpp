@@ -89,9 +89,9 @@ TEST_P(ImageSweep, EveryOperationKeepsItsGeometry) {
             image.fill(1, 2, 3, 4);
             image.noiseFillChannel(c - 1, 0, 255);
             image.swapChannels(0, c - 1);
-            std::unique_ptr<CImage> part(image.extractChannels(0, c));
-            ASSERT_NE(part, nullptr);
-            expectGeometry(*part, g.w, g.h, c);
+            std::unique_ptr<CImage> extracted(image.extractChannels(0, c));
+            ASSERT_NE(extracted, nullptr);
+            expectGeometry(*extracted, g.w, g.h, c);
 
             for (unsigned char to = 1; to <= 5; ++to) {
                 image = original;
