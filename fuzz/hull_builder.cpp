@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hull.include(&points[p]);
     require(hull.triangles.count() == triangles);
 
-    require(Platform::capturedMessages().size() <= 2);
+    require(Platform::capturedMessages().size() <= 1); // once per builder
     Platform::clearCapturedMessages();
     return 0;
 }

@@ -4,13 +4,15 @@
 // to be reused: reset() keeps the storage of its buffers, so rebuilding a
 // small hull every frame does not allocate.
 //
-// Points that cannot change the hull (inside it, on it, within getError() of
-// a vertex next to the region they would replace, or without a finite
-// position) are dropped and the hull stays valid. Until four points span a
+// Points inside the hull or on it, points within getError() of a vertex next
+// to the region they would replace, and points without a finite position are
+// dropped; the hull stays valid. Until four points span a
 // tetrahedron they wait in `pending` and the hull is empty; points that all
-// lie in one plane therefore give an empty hull. Nothing here ends the
-// process for any input; only a broken internal invariant takes the fatal
-// road.
+// lie in one plane therefore give an empty hull. When the walk towards a new
+// point loses its way on degenerate geometry, the builder says so once, with
+// the message "Unable to find jump edge" (caption "error"), and finds the
+// point's place by looking at every triangle. Nothing here ends the process
+// for any input; only a broken internal invariant takes the fatal road.
 
 #include "container/buffer.h"
 #include "container/queue.h"

@@ -10,9 +10,6 @@ template <typename T> char vChar();
 template <> inline char vChar<float>() {
     return 'f';
 }
-template <> inline char vChar<double>() {
-    return 'd';
-}
 
 // The library's text of one value.
 template <typename T> CString v2str(const T& value) {

@@ -1,7 +1,7 @@
 #include "geometry/orientation.h"
 
 #include <cmath>
-#include <vector>
+#include <cstddef>
 
 namespace ObjectMath {
 
@@ -10,7 +10,13 @@ namespace {
 // Exact arithmetic on expansions: sums of doubles that do not overlap, in
 // increasing magnitude. Float inputs keep every product and error term far
 // from the ends of the double range, so nothing overflows or underflows.
-typedef std::vector<double> Expansion;
+// The evaluation below never holds more components than this: 2 per
+// difference, 8 per product of two differences, 16 per cross component and
+// 64 per term of the final sum.
+struct Expansion {
+    double component[192];
+    std::size_t count = 0;
+};
 
 void twoSum(double a, double b, double& sum, double& error) {
     sum = a + b;
@@ -23,16 +29,16 @@ void twoSum(double a, double b, double& sum, double& error) {
 void grow(Expansion& e, double b) {
     double carry = b;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < e.size(); ++i) {
+    for (std::size_t i = 0; i < e.count; ++i) {
         double sum, error;
-        twoSum(carry, e[i], sum, error);
+        twoSum(carry, e.component[i], sum, error);
         carry = sum;
         if (error != 0)
-            e[kept++] = error;
+            e.component[kept++] = error;
     }
-    e.resize(kept);
+    e.count = kept;
     if (carry != 0)
-        e.push_back(carry);
+        e.component[e.count++] = carry;
 }
 
 Expansion difference(double a, double b) {
@@ -44,8 +50,9 @@ Expansion difference(double a, double b) {
 
 Expansion product(const Expansion& a, const Expansion& b) {
     Expansion result;
-    for (double x : a)
-        for (double y : b) {
+    for (std::size_t i = 0; i < a.count; ++i)
+        for (std::size_t j = 0; j < b.count; ++j) {
+            const double x = a.component[i], y = b.component[j];
             const double rounded = x * y;
             grow(result, std::fma(x, y, -rounded));
             grow(result, rounded);
@@ -54,16 +61,13 @@ Expansion product(const Expansion& a, const Expansion& b) {
 }
 
 void add(Expansion& to, const Expansion& e, double sign) {
-    for (double x : e)
-        grow(to, sign * x);
+    for (std::size_t i = 0; i < e.count; ++i)
+        grow(to, sign * e.component[i]);
 }
 
 // The largest component decides the sign.
 int signOf(const Expansion& e) {
-    for (std::size_t i = e.size(); i-- > 0;)
-        if (e[i] != 0)
-            return e[i] > 0 ? 1 : -1;
-    return 0;
+    return e.count == 0 ? 0 : e.component[e.count - 1] > 0 ? 1 : -1;
 }
 
 int exactSign(const float* p0, const float* p1, const float* p2, const float* q) {
