@@ -41,6 +41,16 @@ public:
         ChannelFull = 255
     };
 
+    // How draw combines a source byte s with a destination byte d.
+    enum eImageCombiner : std::int32_t {
+        CombineReplace = 0,
+        CombineAlphaBlend = 1, // by the source alpha; Replace for sources without 4 channels
+        CombineMultiply = 2,   // d x s / 255
+        CombineScreen = 3,     // 255 - (255 - d)(255 - s) / 255
+        CombineAddAlpha = 4,   // d + s x source alpha, saturated; Add without 4 channels
+        CombineAdd = 5         // d + s, saturated
+    };
+
     // 8-byte header of a power-of-two image, stored byte for byte at the
     // start of every texture field. flags: bit 7 normal map, bit 6 object
     // space, bits 5..0 the field's codec (never set by the image).
@@ -178,6 +188,79 @@ public:
     // the count is cut to the channel count.
     std::uint32_t getFused(unsigned int x, unsigned int y, unsigned char count) const;
 
+    // Editing. Flips and turns of normal maps (content type other than Color,
+    // at least 3 channels) also mirror or turn the stored vectors; channels
+    // from 3 on move with their pixel. A normal map of fewer than 3 channels
+    // is not flipped, and is turned like a colour image.
+    void flipHorizontal();
+    void flipVertical();
+    // Quarter turns replace the buffer; width and height swap.
+    void rotate90CW();
+    void rotate90CCW();
+
+    // Rectangle with its lower left corner at (x, y), w x h pixels, rows
+    // packed bottom first in out/in. False, doing nothing, when it does not
+    // lie inside the image; true otherwise (also when empty). Floats are
+    // byte / 255 out and trunc(v x 255), clamped, in.
+    bool exportRectangle(unsigned int x, unsigned int y, unsigned int w, unsigned int h,
+                         unsigned char* out) const;
+    bool exportRectangle(unsigned int x, unsigned int y, unsigned int w, unsigned int h, float* out) const;
+    bool importRectangle(unsigned int x, unsigned int y, unsigned int w, unsigned int h,
+                         const unsigned char* in);
+    bool importRectangle(unsigned int x, unsigned int y, unsigned int w, unsigned int h, const float* in);
+
+    // Combines source into this image with source pixel (0, 0) on (x, y),
+    // clipped to this image, over min(this, source) channels. A Replace onto
+    // more channels repeats the source's last shared channel. Nothing for a
+    // null source, an empty overlap or an unknown mode.
+    void draw(const CImage* source, unsigned int x, unsigned int y, eImageCombiner mode);
+    void paint(const CImage* source, unsigned int x, unsigned int y, eImageCombiner mode) {
+        draw(source, x, y, mode);
+    }
+
+    // Fills channels 0..3 (those the image has) with r, g, b, a.
+    void fill(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+    // Pseudo-random values from low to high inclusive (either order) from the
+    // library's one 15-bit sequence; nothing when channel >= channels.
+    void noiseFillChannel(unsigned char channel, unsigned char low, unsigned char high);
+    // A new Color image of channels first..first+count-1, owned by the caller;
+    // null for count 0 or a range past the channel count.
+    CImage* extractChannels(unsigned char first, unsigned char count) const;
+    // Exchanges two channels of every pixel; nothing when either is out of range.
+    void swapChannels(unsigned char a, unsigned char b);
+
+    // Scaling. Averages are floor((a + b) / 2) and floor((a + b + c + d) / 4)
+    // per byte; a normal map of exactly 3 channels averages its decoded
+    // vectors and normalises the sum instead ((1, 0, 0) for a near-zero sum).
+    // Every size change replaces the buffer. A result whose byte size would
+    // not fit in 32 bits is refused: the operation changes nothing.
+
+    // Halve one or both sides (an odd side loses its last column or row);
+    // false, changing nothing, for a side below 2.
+    bool scaleXHalf();
+    bool scaleYHalf();
+    bool scaleHalf();
+    // Double one side, new columns/rows averaging their neighbours and the
+    // last one repeating; nothing for a side of 0.
+    void scaleXDouble();
+    void scaleYDouble();
+    // Doubles both sides by byte averaging whatever the content type; an
+    // image with a side of 0 only has both numbers doubled.
+    void scaleDouble();
+    // Doubles, then halves, towards width x height; true when reached exactly.
+    // False without change for an empty image or a target side of 0.
+    bool scaleTo(unsigned int width, unsigned int height);
+    // Brings the image to exactly width x height: power-of-two steps first,
+    // then weighted box sampling. Nothing for a target side of 0.
+    void resample(unsigned int width, unsigned int height);
+    // Weighted average over the box (x0, y0)-(x1, y1) in coordinates
+    // normalised to 0..1, one byte per channel into out (0 when no pixel lies
+    // in the box). The box has x0 < x1 and y0 < y1.
+    void getCube(float x0, float y0, float x1, float y1, unsigned char* out) const;
+    // The same for a normal map of at least 3 channels: the normalised
+    // weighted sum of the normals, encoded into out[0..2].
+    void getNormalCube(float x0, float y0, float x1, float y1, unsigned char* out) const;
+
     // Normal byte codec shared by every operation on normal maps.
     static unsigned char encodeNormal(float component);
     static float decodeNormal(unsigned char byte) { return (float(byte) - 128.0f) / 127.0f; }
@@ -201,8 +284,21 @@ private:
     const unsigned char* pixel(unsigned int x, unsigned int y) const {
         return data_ + (std::size_t(x) + std::size_t(y) * width_) * channels_;
     }
+    bool isNormalMap() const { return contentType_ != Color && channels_ >= 3; }
+    bool containsRectangle(unsigned int x, unsigned int y, unsigned int w, unsigned int h) const {
+        return w <= width_ && x <= width_ - w && h <= height_ && y <= height_ - h;
+    }
     // Replaces the buffer and geometry (a buffer of the new byte size).
     void replaceBuffer(unsigned char* data, unsigned int width, unsigned int height, unsigned char channels);
 };
+
+// Sets of images: alignable when count > 0 and some image differs from the
+// first in width, height or channel count. alignImages brings every image to
+// the largest width, height and channel count of the set (doubling, then
+// resampling); channels it adds are 0. Null pointers are skipped.
+bool alignableImages(const CImage* images, unsigned int count);
+bool alignableImages(const CImage** images, unsigned int count);
+void alignImages(CImage* images, unsigned int count);
+void alignImages(CImage** images, unsigned int count);
 
 static_assert(sizeof(CImage::THeader) == 8, "the header is stored byte for byte");
