@@ -93,13 +93,22 @@ TEST_F(PngFormat, InterlacedFileReadsLikeItsPlainTwin) {
     EXPECT_EQ(Fixtures::pixels(a).substr(0, 13 * 3), rows.back());
 }
 
-TEST_F(PngFormat, LoadingKeepsTheContentType) {
-    CImage image(1, 1, 3, CImage::TangentNormal);
+TEST_F(PngFormat, LoadingKeepsTheContentTypeAndFlipsAsItSays) {
+    const std::string file =
+        Fixtures::pngFile(pngOf(PNG_COLOR_TYPE_RGB, 8, 1, {bytes({1, 2, 3}), bytes({200, 100, 50})}));
+    CImage normals(1, 1, 3, CImage::TangentNormal);
     CString error;
-    ASSERT_TRUE(load(Fixtures::pngFile(pngOf(PNG_COLOR_TYPE_RGB, 8, 1, {bytes({1, 2, 3}), bytes({4, 5, 6})})),
-                     image, error));
-    EXPECT_EQ(image.getContentType(), CImage::TangentNormal);
-    EXPECT_EQ(image.getHeight(), 2u);
+    ASSERT_TRUE(load(file, normals, error));
+    EXPECT_EQ(normals.getContentType(), CImage::TangentNormal);
+
+    // The same as the file's rows in stored order, flipped by the normal-map
+    // rule.
+    CImage expected;
+    ASSERT_TRUE(load(file, expected, error));
+    expected.flipVertical();
+    expected.setContentType(CImage::TangentNormal);
+    expected.flipVertical();
+    EXPECT_EQ(Fixtures::pixels(normals), Fixtures::pixels(expected));
 }
 
 TEST_F(PngFormat, SavedFilesReadBackThroughUsAndLibpng) {
