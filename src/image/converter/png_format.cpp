@@ -45,21 +45,51 @@ std::uint32_t be32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// libpng allocates every row before it decodes any, so the declared size is
-// checked first, from the header chunk that must open the file. Files that
-// are no PNG are left to libpng to refuse.
-bool declaredSizeFits(std::FILE* file, CString* error) {
+// The header chunk that must open a PNG file, as the file declares it.
+struct DeclaredHeader {
+    bool present = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    unsigned depth = 0;
+    unsigned colourType = 0;
+};
+
+// Read before libpng sees the file: libpng allocates every row before it
+// decodes any, so the declared size is checked first. Files that are no PNG
+// are left to libpng to refuse.
+DeclaredHeader declaredHeader(std::FILE* file) {
+    DeclaredHeader header;
     unsigned char start[26];
     const std::size_t got = std::fread(start, 1, sizeof start, file);
     std::rewind(file);
     if (got < sizeof start || std::memcmp(start + 12, "IHDR", 4) != 0)
-        return true;
-    const std::uint64_t width = be32(start + 16);
-    const std::uint64_t height = be32(start + 20);
-    // The decoded rows take at most 8 bytes per pixel (16-bit RGBA).
-    if (ImageFormatLimits::fits(width, height, 8))
-        return true;
-    return fail(error, ImageFormatLimits::tooLarge(width, height));
+        return header;
+    header.present = true;
+    header.width = be32(start + 16);
+    header.height = be32(start + 20);
+    header.depth = start[24];
+    header.colourType = start[25];
+    return header;
+}
+
+// 8-bit grey, grey with alpha, RGB and RGBA rows have the image's own row
+// layout, so libpng can decode straight into the image: the channel count
+// for those, else 0.
+unsigned directChannels(const DeclaredHeader& header) {
+    if (!header.present || header.depth != 8 || header.width == 0 || header.height == 0)
+        return 0;
+    switch (header.colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 // Expands one packed row of 1-, 2- or 4-bit samples into bytes: palette
@@ -140,13 +170,24 @@ bool storeRows(png_structp png, png_infop info, CImage& image, CString* error) {
 
 // The libpng part of a load; returns through the recovery point on any
 // error libpng raises (only libpng calls precede storeRows, which raises
-// none).
-bool decode(ReadStructs& structs, CallContext& context, CImage& image, CString* error) {
+// none). With direct rows (pointers into the image, sized from the declared
+// header) libpng decodes into them instead of rows of its own.
+bool decode(ReadStructs& structs, CallContext& context, const DeclaredHeader& declared, png_bytep* direct,
+            CImage& image, CString* error) {
     if (setjmp(png_jmpbuf(structs.png)))
         return fail(error, "Unable to decode file: " + context.message);
     png_set_read_fn(structs.png, &context, readBytes);
+    if (direct)
+        png_set_rows(structs.png, structs.info, direct);
     png_read_png(structs.png, structs.info, PNG_TRANSFORM_IDENTITY, nullptr);
-    return storeRows(structs.png, structs.info, image, error);
+    if (!direct)
+        return storeRows(structs.png, structs.info, image, error);
+    const bool asDeclared = png_get_rows(structs.png, structs.info) == direct &&
+                            png_get_image_width(structs.png, structs.info) == declared.width &&
+                            png_get_image_height(structs.png, structs.info) == declared.height &&
+                            png_get_bit_depth(structs.png, structs.info) == declared.depth &&
+                            png_get_color_type(structs.png, structs.info) == declared.colourType;
+    return asDeclared || fail(error, "Unable to decode file: header mismatch");
 }
 
 // rows holds one pointer per image row; nothing with a destructor may live
@@ -194,8 +235,19 @@ bool CPNG::loadFromFile(CImage& image, const CString& fileName, CString* error) 
     CStdioFile file(fileName.c_str(), "rb");
     if (!file.isOpen())
         return fail(error, CString("Unable to open file for reading: '") + fileName + "'");
-    if (!declaredSizeFits(file.get(), error))
-        return false;
+    const DeclaredHeader declared = declaredHeader(file.get());
+    // The decoded rows take at most 8 bytes per pixel (16-bit RGBA).
+    if (declared.present && !ImageFormatLimits::fits(declared.width, declared.height, 8))
+        return fail(error, ImageFormatLimits::tooLarge(declared.width, declared.height));
+    const unsigned channels = directChannels(declared);
+    std::vector<png_bytep> rows;
+    if (channels) {
+        if (!image.setDimensions(declared.width, declared.height, static_cast<unsigned char>(channels)))
+            return fail(error, ImageFormatLimits::tooLarge(declared.width, declared.height));
+        rows.resize(declared.height);
+        for (std::uint32_t y = 0; y < declared.height; ++y)
+            rows[y] = image.getData() + std::size_t(y) * declared.width * channels;
+    }
     CallContext context;
     context.file = file.get();
     ReadStructs structs;
@@ -205,7 +257,7 @@ bool CPNG::loadFromFile(CImage& image, const CString& fileName, CString* error) 
     structs.info = png_create_info_struct(structs.png);
     if (!structs.info)
         return fail(error, "PNG info struct creation failed");
-    if (!decode(structs, context, image, error))
+    if (!decode(structs, context, declared, channels ? rows.data() : nullptr, image, error))
         return false;
     image.flipVertical();
     return true;
