@@ -295,7 +295,7 @@ bool CBitmap::loadFromFile(CImage& image, const CString& fileName, CString* erro
     if (!runLength) {
         if (!supportedBitCount(header.bitCount))
             return fail(error, "Bit count not supported (" + number(header.bitCount) + ")");
-        if (rowSize(header.width, header.bitCount) * header.height > dataSize)
+        if (header.height && rowSize(header.width, header.bitCount) > dataSize / header.height)
             return fail(error, "Data size mismatch (" + number(dataSize) + ")");
     }
     if (!ImageFormatLimits::fits(header.width, header.height, 3) ||
