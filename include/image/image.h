@@ -261,6 +261,19 @@ public:
     // weighted sum of the normals, encoded into out[0..2].
     void getNormalCube(float x0, float y0, float x1, float y1, unsigned char* out) const;
 
+    // Height fields. blurChannel replaces one channel by its disc-weighted
+    // average within radius (weights 1 - d^2 / radius^2), tiling the image
+    // when wrap is set and leaving outside pixels out otherwise; every value
+    // is computed from the unblurred channel. Nothing for channel >= channels
+    // or radius <= 0. The kernel reach is at most the longer side.
+    void blurChannel(unsigned char channel, float radius, bool wrap);
+    // Fills target (3 channels, TangentNormal, its name kept) with the
+    // normals of this image's channel by central differences; the last
+    // channel when channel >= channels. Borders tile with wrap, else clamp.
+    // Nothing for an image without channels or a target size that is refused.
+    // Target may be this image.
+    void toNormalMap(CImage& target, float strength, bool wrap, unsigned char channel) const;
+
     // Normal byte codec shared by every operation on normal maps.
     static unsigned char encodeNormal(float component);
     static float decodeNormal(unsigned char byte) { return (float(byte) - 128.0f) / 127.0f; }

@@ -1,6 +1,7 @@
 #include "geometry/convex_hull.h"
 
 #include "container/exception.h"
+#include "geometry/orientation.h"
 #include "string/message.h"
 
 #include <cmath>
@@ -19,6 +20,13 @@ constexpr unsigned int initialRoom = 1024;
 std::string decimal(unsigned int value) {
     return std::to_string(value);
 }
+
+// The faces of the first tetrahedron by the sign of its volume: vertices and
+// links, each face pointing away from the vertex it lacks.
+const std::uint32_t positiveFaces[4][6] = {
+    {0, 1, 2, 1, 2, 3}, {1, 0, 3, 0, 3, 2}, {2, 1, 3, 0, 1, 3}, {0, 2, 3, 0, 2, 1}};
+const std::uint32_t negativeFaces[4][6] = {
+    {0, 2, 1, 3, 2, 1}, {1, 3, 0, 2, 3, 0}, {2, 3, 1, 3, 1, 0}, {0, 3, 2, 1, 2, 0}};
 
 } // namespace
 
@@ -55,22 +63,36 @@ template <typename F> bool CConvexHullBuilder<F>::detectTedrahedron() {
     // before and pending has only grown since, so the first candidate that
     // qualifies ends with one of the newer points.
     unsigned int chosen[4] = {0, 0, 0, 0};
-    F volume = 0;
-    bool found = false;
-    for (unsigned int i = 1; i < count && !found; ++i)
-        for (unsigned int j = i + 1; j < count && !found; ++j)
+    const std::uint32_t(*faces)[6] = nullptr;
+    for (unsigned int i = 1; i < count && !faces; ++i)
+        for (unsigned int j = i + 1; j < count && !faces; ++j)
             for (unsigned int k = (j + 1 > testedCandidates ? j + 1 : testedCandidates); k < count; ++k) {
-                volume = _oTetrahedronVolume(pending[0].vector, pending[i].vector, pending[j].vector,
-                                             pending[k].vector);
-                if (volume != 0) {
-                    chosen[1] = i;
-                    chosen[2] = j;
-                    chosen[3] = k;
-                    found = true;
-                    break;
+                const F volume = _oTetrahedronVolume(pending[0].vector, pending[i].vector, pending[j].vector,
+                                                     pending[k].vector);
+                if (volume == 0)
+                    continue;
+                // A volume that is only rounding noise (a repeated point, four
+                // points in one plane) would give faces that see their own
+                // vertices: every face must have the vertex it lacks strictly
+                // behind it.
+                const unsigned int candidate[4] = {0, i, j, k};
+                const std::uint32_t(*table)[6] = volume > 0 ? positiveFaces : negativeFaces;
+                bool solid = true;
+                for (int f = 0; f < 4 && solid; ++f) {
+                    const std::uint32_t* face = table[f];
+                    const std::uint32_t lacking = 6 - face[0] - face[1] - face[2];
+                    solid = orientationSign(
+                                pending[candidate[face[0]]].vector, pending[candidate[face[1]]].vector,
+                                pending[candidate[face[2]]].vector, pending[candidate[lacking]].vector) < 0;
                 }
+                if (!solid)
+                    continue;
+                for (int c = 0; c < 4; ++c)
+                    chosen[c] = candidate[c];
+                faces = table;
+                break;
             }
-    if (!found) {
+    if (!faces) {
         testedCandidates = count;
         return false;
     }
@@ -82,38 +104,17 @@ template <typename F> bool CConvexHullBuilder<F>::detectTedrahedron() {
     testedCandidates = 0;
 
     triangles.reset();
-    if (volume > 0) {
-        triangles.append().set(0, 1, 2, 1, 2, 3);
-        triangles.append().set(1, 0, 3, 0, 3, 2);
-        triangles.append().set(2, 1, 3, 0, 1, 3);
-        triangles.append().set(0, 2, 3, 0, 2, 1);
-    } else {
-        triangles.append().set(0, 2, 1, 3, 2, 1);
-        triangles.append().set(1, 3, 0, 2, 3, 0);
-        triangles.append().set(2, 3, 1, 3, 1, 0);
-        triangles.append().set(0, 3, 2, 1, 2, 0);
-    }
+    for (int f = 0; f < 4; ++f)
+        triangles.append().set(faces[f][0], faces[f][1], faces[f][2], faces[f][3], faces[f][4], faces[f][5]);
     for (unsigned int t = 0; t < 4; ++t)
         updateNormal(triangles[t]);
     return true;
 }
 
-// (point - v0) . normal > 0, decided on the unnormalised normal in double
-// precision: the sign is the same, but points exactly in a face's plane (as
-// grid or coplanar input gives them) come out exactly 0 instead of a rounding
-// error either way, which would fold the hull.
+// (point - v0) . normal > 0, with the exact sign: points in a face's plane
+// must never come out on either side by rounding, or the hull folds.
 template <typename F> bool CConvexHullBuilder<F>::sees(const TTriangle& t, const F* point) const {
-    const F* p0 = vertices[t.v0].vector;
-    const F* p1 = vertices[t.v1].vector;
-    const F* p2 = vertices[t.v2].vector;
-    double a[3], b[3], offset[3], normal[3];
-    for (int i = 0; i < 3; ++i) {
-        a[i] = double(p1[i]) - double(p0[i]);
-        b[i] = double(p2[i]) - double(p0[i]);
-        offset[i] = double(point[i]) - double(p0[i]);
-    }
-    Math::_cross(a, b, normal);
-    return Math::_dot(offset, normal) > 0;
+    return orientationSign(vertices[t.v0].vector, vertices[t.v1].vector, vertices[t.v2].vector, point) > 0;
 }
 
 // Walks from triangle 0 along the hull's cross-section with the plane through

@@ -25,8 +25,8 @@ unsigned char truncToByte(float value) {
 }
 
 // Swaps two pixels of a normal map, negating one component of both normals;
-// channels from 3 on stay where they are.
-void swapNormals(unsigned char* a, unsigned char* b, unsigned int negated) {
+// channels from 3 on move with their pixel.
+void swapNormals(unsigned char* a, unsigned char* b, unsigned int channels, unsigned int negated) {
     float na[3], nb[3];
     for (unsigned int c = 0; c < 3; ++c) {
         na[c] = CImage::decodeNormal(a[c]);
@@ -38,6 +38,8 @@ void swapNormals(unsigned char* a, unsigned char* b, unsigned int negated) {
         a[c] = CImage::encodeNormal(nb[c]);
         b[c] = CImage::encodeNormal(na[c]);
     }
+    for (unsigned int c = 3; c < channels; ++c)
+        std::swap(a[c], b[c]);
 }
 
 void swapBytes(unsigned char* a, unsigned char* b, unsigned int count) {
@@ -56,7 +58,7 @@ void CImage::flipHorizontal() {
             unsigned char* left = pixel(i, y);
             unsigned char* right = pixel(width_ - 1 - i, y);
             if (normals)
-                swapNormals(left, right, 0);
+                swapNormals(left, right, channels_, 0);
             else
                 swapBytes(left, right, channels_);
         }
@@ -75,7 +77,7 @@ void CImage::flipVertical() {
             continue;
         }
         for (unsigned int x = 0; x < width_; ++x)
-            swapNormals(bottom + std::size_t(x) * channels_, top + std::size_t(x) * channels_, 1);
+            swapNormals(bottom + std::size_t(x) * channels_, top + std::size_t(x) * channels_, channels_, 1);
     }
 }
 
@@ -279,11 +281,11 @@ void CImage::noiseFillChannel(unsigned char channel, unsigned char low, unsigned
 CImage* CImage::extractChannels(unsigned char first, unsigned char count) const {
     if (!count || unsigned(first) + count > channels_)
         return nullptr;
-    std::unique_ptr<CImage> part(new CImage(width_, height_, count, Color));
+    std::unique_ptr<CImage> extracted(new CImage(width_, height_, count, Color));
     const std::size_t pixels = std::size_t(width_) * height_;
     for (std::size_t p = 0; p < pixels; ++p)
-        std::memcpy(part->data_ + p * count, data_ + p * channels_ + first, count);
-    return part.release();
+        std::memcpy(extracted->data_ + p * count, data_ + p * channels_ + first, count);
+    return extracted.release();
 }
 
 void CImage::swapChannels(unsigned char a, unsigned char b) {

@@ -108,7 +108,8 @@ float sumBox(const unsigned char* data, unsigned int width, unsigned int height,
 
 void cubeBytes(const unsigned char* data, unsigned int width, unsigned int height, unsigned int channels,
                const Span& columns, const Span& rows, unsigned char* out) {
-    float sums[256] = {};
+    float sums[256];
+    std::fill(sums, sums + channels, 0.0f);
     const float total =
         sumBox(data, width, height, channels, columns, rows, [&](const unsigned char* p, float weight) {
             for (unsigned int c = 0; c < channels; ++c)
@@ -169,7 +170,19 @@ bool CImage::scaleHalf() {
     const bool normals = contentType_ != Color && channels_ == 3;
     unsigned char* fresh =
         size() ? new unsigned char[std::size_t(newWidth) * newHeight * channels_] : nullptr;
-    for (unsigned int y = 0; fresh && y < newHeight; ++y)
+    for (unsigned int y = 0; fresh && !normals && y < newHeight; ++y) {
+        // Byte averages straight along the two source rows.
+        const unsigned char* below = pixel(0, 2 * y);
+        const unsigned char* above = pixel(0, 2 * y + 1);
+        unsigned char* out = fresh + std::size_t(y) * newWidth * channels_;
+        for (unsigned int x = 0; x < newWidth; ++x)
+            for (unsigned int c = 0; c < channels_; ++c) {
+                const std::size_t left = std::size_t(2 * x) * channels_ + c, right = left + channels_;
+                *out++ = static_cast<unsigned char>(
+                    (below[left] + below[right] + above[left] + above[right]) >> 2);
+            }
+    }
+    for (unsigned int y = 0; fresh && normals && y < newHeight; ++y)
         for (unsigned int x = 0; x < newWidth; ++x) {
             const unsigned char* four[4] = {pixel(2 * x, 2 * y), pixel(2 * x + 1, 2 * y),
                                             pixel(2 * x, 2 * y + 1), pixel(2 * x + 1, 2 * y + 1)};

@@ -146,6 +146,22 @@ TEST_F(ConvexHull, DegeneratePointsKeepTheHull) {
     EXPECT_TRUE(hullIsValid(hull, tetrahedron));
 }
 
+// A repeated point gives a volume of pure rounding noise; it must not become
+// a corner of the first tetrahedron.
+TEST_F(ConvexHull, RepeatedPointDoesNotSpanTheFirstTetrahedron) {
+    const std::vector<Point3> points = {{-4.142857f, 4.857143f, 0.428571f},
+                                        {-4.142857f, -4.0f, -5.142857f},
+                                        {2.142857f, 2.857143f, -9.81774e-08f},
+                                        {-4.142857f, -4.0f, -5.142857f},
+                                        {1, 1, 7}};
+    Builder hull;
+    includeAll(hull, {points.begin(), points.begin() + 4});
+    EXPECT_EQ(hull.triangles.count(), 0u);
+    hull.include(points[4].data());
+    EXPECT_EQ(hull.triangles.count(), 4u);
+    EXPECT_TRUE(hullIsValid(hull, points));
+}
+
 TEST_F(ConvexHull, CoplanarAndCollinearInputGivesNoHull) {
     std::vector<Point3> plane, line;
     for (int i = 0; i < 40; ++i) {

@@ -65,7 +65,7 @@ TEST(ImageEditing, FlipsOfNormalMapsMirrorTheVectors) {
     EXPECT_EQ(pixelOf(column, 0, 1), normalBytes(0, -1, 0));
 
     // The middle column keeps its x; the outer normals swap with x negated;
-    // the alpha channel stays in place.
+    // the alpha channel moves with its pixel.
     CImage row(3, 1, 4, CImage::ObjectNormal);
     setNormal(row, 0, 0, 1, 0, 0);
     setNormal(row, 1, 0, 0.6f, 0, 0.8f);
@@ -74,9 +74,9 @@ TEST(ImageEditing, FlipsOfNormalMapsMirrorTheVectors) {
         row.setChannel(x, 0, 3, static_cast<unsigned char>(10 + x));
     const Bytes middle = pixelOf(row, 1, 0);
     row.flipHorizontal();
-    EXPECT_EQ(pixelOf(row, 0, 0), (Bytes{128, 128, 255, 10}));
+    EXPECT_EQ(pixelOf(row, 0, 0), (Bytes{128, 128, 255, 12}));
     EXPECT_EQ(pixelOf(row, 1, 0), middle);
-    EXPECT_EQ(pixelOf(row, 2, 0), (Bytes{1, 128, 128, 12}));
+    EXPECT_EQ(pixelOf(row, 2, 0), (Bytes{1, 128, 128, 10}));
 
     // A normal map of fewer than 3 channels has no vectors and is left alone.
     CImage grey = counting(2, 2, 2, CImage::TangentNormal);
@@ -160,10 +160,10 @@ TEST(ImageEditing, RectanglesInsideAndOutside) {
     EXPECT_TRUE(image.exportRectangle(0, 0, 4, 3, out.data()));
     EXPECT_EQ(out, bytesOf(image));
 
-    Bytes part(2 * 2 * 2, 0);
-    EXPECT_TRUE(image.exportRectangle(1, 1, 2, 2, part.data()));
-    EXPECT_EQ(Bytes(part.begin(), part.begin() + 2), pixelOf(image, 1, 1));
-    EXPECT_EQ(Bytes(part.begin() + 4, part.begin() + 6), pixelOf(image, 1, 2));
+    Bytes window(2 * 2 * 2, 0);
+    EXPECT_TRUE(image.exportRectangle(1, 1, 2, 2, window.data()));
+    EXPECT_EQ(Bytes(window.begin(), window.begin() + 2), pixelOf(image, 1, 1));
+    EXPECT_EQ(Bytes(window.begin() + 4, window.begin() + 6), pixelOf(image, 1, 2));
 
     struct Case {
         unsigned int x, y, w, h;
