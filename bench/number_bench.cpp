@@ -1,6 +1,7 @@
 // Number texts and text-to-number readers against the C library and
 // <charconv>.
 #include "string/converter.h"
+#include "string/number_format.h"
 #include "string/str_class.h"
 
 #include <benchmark/benchmark.h>

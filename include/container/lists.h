@@ -184,5 +184,3 @@ private:
 };
 
 } // namespace Lists
-
-#include "container/poly_tree.h"

@@ -5,6 +5,7 @@
 
 #include "container/array.h"
 #include "container/serializable.h"
+#include "string/range_search.h"
 #include "string/to_string.h"
 
 #include <cstdint>
@@ -244,6 +245,3 @@ inline bool operator<=(char* left, const CString& right) {
 inline bool operator>=(char* left, const CString& right) {
     return static_cast<const char*>(left) >= right;
 }
-
-#include "string/number_format.h"
-#include "string/range_search.h"

@@ -1,13 +1,10 @@
-// Message boxes: capture sink, standard-error sink and SDL dialog sink.
-//
-// Limitations:
-// - The dialog has only an OK button and always returns MessageResultOk.
-// - Without a display (no DISPLAY or WAYLAND_DISPLAY) the text goes to
-//   standard error instead of a dialog.
+// Message boxes: the capture sink and the standard-error sink, and the
+// choice between them and the display backend's dialog (message_dialog.h).
+// QUILLMERE_MESSAGES=stderr sends every message to standard error.
 
 #include "platform/message_box.h"
 
-#include <SDL.h>
+#include "message_dialog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,29 +26,14 @@ CaptureState& captureState() {
     return *state;
 }
 
-bool displayPresent() {
+bool standardErrorForced() {
     const char* forced = std::getenv("QUILLMERE_MESSAGES");
-    if (forced && std::strcmp(forced, "stderr") == 0)
-        return false;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    return forced && std::strcmp(forced, "stderr") == 0;
 }
 
 void writeToStandardError(const char* caption, const char* text) {
     std::fprintf(stderr, "[%s] %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
-}
-
-Uint32 sdlFlags(unsigned style) {
-    switch (style & 0xF0u) {
-    case MessageIconError:
-        return SDL_MESSAGEBOX_ERROR;
-    case MessageIconWarning:
-        return SDL_MESSAGEBOX_WARNING;
-    default:
-        return SDL_MESSAGEBOX_INFORMATION;
-    }
 }
 
 } // namespace
@@ -65,8 +47,7 @@ int messageBox(const char* caption, const char* text, unsigned style) {
             return MessageResultOk;
         }
     }
-    if (!displayPresent() ||
-        SDL_ShowSimpleMessageBox(sdlFlags(style), caption ? caption : "", text ? text : "", nullptr) != 0)
+    if (standardErrorForced() || !showMessageDialog(caption ? caption : "", text ? text : "", style))
         writeToStandardError(caption, text);
     return MessageResultOk;
 }

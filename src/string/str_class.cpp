@@ -1,6 +1,7 @@
 #include "string/str_class.h"
 
 #include "container/exception.h"
+#include "string/number_format.h"
 #include "string/serial_text.h"
 
 #include <cstring>

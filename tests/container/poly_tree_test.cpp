@@ -1,4 +1,4 @@
-#include "container/lists.h"
+#include "container/poly_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "string/converter.h"
+#include "string/number_format.h"
 #include "string/str_class.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "string/number_format.h"
 #include "string/str_class.h"
 
 #include <gtest/gtest.h>

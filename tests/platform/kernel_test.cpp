@@ -1,7 +1,7 @@
 // The platform's kernel objects: the waiting rules the thread system
 // relies on.
 #include "platform/kernel.h"
-#include "watchdog.h"
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -115,10 +115,10 @@ TEST(KernelMutex, TimedWaitGivesUpAndNegativeWaitsForever) {
     std::thread owner([&] {
         Platform::wait(m.handle, Platform::WaitForever);
         Platform::setEvent(locked.handle);
-        Platform::wait(release.handle, ThreadTesting::Patience);
+        Platform::wait(release.handle, TestWait::Patience);
         Platform::releaseMutex(m.handle);
     });
-    ASSERT_EQ(Platform::wait(locked.handle, ThreadTesting::Patience), WaitResult::Signalled);
+    ASSERT_EQ(Platform::wait(locked.handle, TestWait::Patience), WaitResult::Signalled);
     EXPECT_EQ(Platform::wait(m.handle, 20), WaitResult::TimedOut);
     Platform::setEvent(release.handle);
     EXPECT_EQ(Platform::wait(m.handle, -5), WaitResult::Signalled);
@@ -137,7 +137,7 @@ TEST(KernelThread, HandleIsSignalledWhenTheThreadEnds) {
     std::uint32_t id = 0;
     HandleCloser t{Platform::createThread(recordId, &id)};
     ASSERT_NE(t.handle, nullptr);
-    EXPECT_EQ(Platform::wait(t.handle, ThreadTesting::Patience), WaitResult::Signalled);
+    EXPECT_EQ(Platform::wait(t.handle, TestWait::Patience), WaitResult::Signalled);
     EXPECT_EQ(Platform::wait(t.handle, 0), WaitResult::Signalled); // stays signalled
     EXPECT_NE(id, 0u);
     EXPECT_NE(id, Platform::currentThreadId());
@@ -163,19 +163,19 @@ TEST(KernelThread, ClosingAHandleWhileAnotherThreadWaitsOnItIsSafe) {
     WaitOn w{Platform::createEvent()};
     Platform::Handle event = w.object;
     HandleCloser t{Platform::createThread(waitForever, &w)};
-    ASSERT_TRUE(ThreadTesting::eventually([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWait::eventually([&] { return w.entered.load(); }));
     Platform::setEvent(event);
     Platform::closeHandle(event); // the waiter may still be inside wait()
-    EXPECT_EQ(Platform::wait(t.handle, ThreadTesting::Patience), WaitResult::Signalled);
+    EXPECT_EQ(Platform::wait(t.handle, TestWait::Patience), WaitResult::Signalled);
 }
 
 TEST(KernelThread, CancelledWaiterEndsAndItsHandleIsSignalled) {
     WaitOn w{Platform::createSemaphore(0, 1)};
     HandleCloser s{w.object};
     HandleCloser t{Platform::createThread(waitForever, &w)};
-    ASSERT_TRUE(ThreadTesting::eventually([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWait::eventually([&] { return w.entered.load(); }));
     EXPECT_TRUE(Platform::terminateThread(t.handle));
-    EXPECT_EQ(Platform::wait(t.handle, ThreadTesting::Patience), WaitResult::Signalled);
+    EXPECT_EQ(Platform::wait(t.handle, TestWait::Patience), WaitResult::Signalled);
     // The semaphore is still usable and has lost nothing.
     EXPECT_TRUE(Platform::releaseSemaphore(s.handle, 1));
     EXPECT_EQ(Platform::wait(s.handle, 0), WaitResult::Signalled);
