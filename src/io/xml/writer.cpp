@@ -47,8 +47,26 @@ template <typename T> void writeAttributes(T& out, const CNode& node) {
     }
 }
 
+// The caller's indent and one tab per level, written in pieces so that deep
+// documents need no indent string per level.
+struct Indent {
+    const CString& base;
+    unsigned level;
+};
+
+template <typename T> T& operator<<(T& out, const Indent& indent) {
+    static const CString tabs("\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t");
+    out << indent.base;
+    unsigned level = indent.level;
+    for (; level >= tabs.Length(); level -= tabs.Length())
+        out << tabs;
+    if (level)
+        out << tabs.SubString(1, level);
+    return out;
+}
+
 // Start tag and, for an element without children, its end.
-template <typename T> void writeOpening(T& out, const CNode& node, bool pretty, const CString& indent) {
+template <typename T> void writeOpening(T& out, const CNode& node, bool pretty, const Indent& indent) {
     const bool hasChildren = node.children.count() != 0;
     if (pretty)
         out << indent;
@@ -63,7 +81,7 @@ template <typename T> void writeOpening(T& out, const CNode& node, bool pretty, 
         out << StrStream::nl;
 }
 
-template <typename T> void writeClosing(T& out, const CNode& node, bool pretty, const CString& indent) {
+template <typename T> void writeClosing(T& out, const CNode& node, bool pretty, const Indent& indent) {
     const bool hasChildren = node.children.count() != 0;
     if (hasChildren || node.innerText.Length()) {
         if (pretty && hasChildren)
@@ -97,28 +115,27 @@ public:
 } // namespace
 
 template <typename T> void writeToStream(T& out, const CNode* node, bool pretty, const CString& indent) {
-    // The open elements, each with the index of its next child and the
-    // indent of its children.
+    // The open elements, each with the index of its next child; the
+    // children of stack[i] stand at level i.
     struct Frame {
         const CNode* node;
         unsigned next;
-        CString indent;
     };
-    std::vector<Frame> stack{{node, 0, indent}};
+    std::vector<Frame> stack{{node, 0}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.node->children.count()) {
             const CNode* done = frame.node;
             stack.pop_back();
             if (!stack.empty())
-                writeClosing(out, *done, pretty, stack.back().indent);
+                writeClosing(out, *done, pretty, Indent{indent, unsigned(stack.size() - 1)});
             continue;
         }
         const CNode* child = frame.node->children[frame.next++];
-        const CString childIndent = frame.indent;
+        const Indent childIndent{indent, unsigned(stack.size() - 1)};
         writeOpening(out, *child, pretty, childIndent);
         if (child->children.count())
-            stack.push_back({child, 0, childIndent + "\t"});
+            stack.push_back({child, 0});
         else
             writeClosing(out, *child, pretty, childIndent);
     }
