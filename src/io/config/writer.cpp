@@ -58,8 +58,9 @@ CString writtenValue(const CString& value) {
 }
 
 // The single child of a mode written as the section [mode:child], or null.
+// A mode name holding ':' cannot be written that way.
 const CContext* bracketedChild(const CContext& mode) {
-    if (mode.children.count() == 1 && !mode.attributes.count() && !mode.modes.count())
+    if (mode.children.count() == 1 && !mode.attributes.count() && !mode.modes.count() && !mode.name.Pos(':'))
         return mode.children[0];
     return nullptr;
 }
@@ -191,7 +192,8 @@ void CContext::writeContent(CStringBuffer& out, unsigned nameWidth, unsigned val
     }
     for (unsigned i = 0; i < children.count(); ++i) {
         const CContext* child = children[i];
-        out << indent << "[" << child->name << "]";
+        // "[:a:b]" names the child a:b; "[a:b]" would be child b of mode a.
+        out << indent << (child->name.Pos(':') ? "[:" : "[") << child->name << "]";
         endLine(out);
         child->writeContent(out, nameWidth, valueWidth, deeper);
     }
