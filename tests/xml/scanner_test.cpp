@@ -97,7 +97,7 @@ TEST_F(Scanner, CallbackTraceOfMappedUnmappedAndRecursiveRules) {
 TEST_F(Scanner, ErrorTable) {
     scanner.map("a", true, onEnter, onLeave)->map("b", false, onEnter, onLeave);
     const struct {
-        const char* text;
+        std::string text;
         bool ok;
         const char* error;
     } cases[] = {
@@ -117,6 +117,9 @@ TEST_F(Scanner, ErrorTable) {
         {"<a></a>", true, nullptr},
         {"<a></a>\ntext after", true, nullptr},
         {"<a><!-- x > y --><b/><!----></a>", true, nullptr},
+        {std::string("</a\0b>", 6), false, "NUL byte in the file."},
+        {std::string("<a>\0</a>", 8), false, "NUL byte in the file."},
+        {std::string("<a><b>\0</b></a>", 15), true, nullptr}, // b's text is not read
     };
     for (const auto& c : cases) {
         EXPECT_EQ(scan(c.text), c.ok) << c.text;

@@ -77,7 +77,8 @@ public:
 
     // Scans the file. False on failure, with the reason in the error text
     // ("Unable to open file '...'", "Empty or non XML file.", "Unexpected
-    // end of file.", a closing tag or attribute message). The error text is
+    // end of file.", a closing tag or attribute message, "NUL byte in the
+    // file." for a tag or a read text holding one). The error text is
     // not cleared by a scan and is meaningful only after a false result.
     bool scan(const CString& fileName);
 

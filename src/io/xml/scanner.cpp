@@ -154,6 +154,12 @@ bool CScanner::scan(const CString& fileName) {
         }
         const char* t = tag.root();
         const unsigned n = tag.length();
+        // No XML text holds a NUL; it would also cut the names and values.
+        if (std::memchr(t, 0, n)) {
+            errorText = "NUL byte in the file.";
+            failed = true;
+            break;
+        }
         unsigned wordEnd = 0;
         while (wordEnd < n && !isBlank(t[wordEnd]))
             ++wordEnd;
@@ -242,6 +248,11 @@ bool CScanner::scan(const CString& fileName) {
         bool reachedEnd;
         if (wantsText) {
             reachedEnd = !read('<', text, file);
+            if (std::memchr(text.root(), 0, text.length())) {
+                errorText = "NUL byte in the file.";
+                failed = true;
+                break;
+            }
             node->text = decode(text.root(), text.length());
         } else {
             reachedEnd = !skip('<', file);
