@@ -32,12 +32,15 @@ const std::string& skillDocument() {
         text += "      <row groupName=\"Group " + std::to_string(group) + "\" groupID=\"" +
                 std::to_string(200 + group) + "\">\n        <rowset name=\"skills\" key=\"typeID\">\n";
         for (unsigned skill = 0; skill < 40; ++skill, ++typeID) {
-            text += "          <row typeName=\"Skill &amp; Training " + std::to_string(typeID) + "\" groupID=\"" +
-                    std::to_string(200 + group) + "\" typeID=\"" + std::to_string(typeID) + "\">\n";
-            text += "            <description>Skill at operating the systems of level " + std::to_string(skill) +
-                    ". 5% bonus to &lt;rate&gt; of fire per skill level; requires careful study.</description>\n";
+            text += "          <row typeName=\"Skill &amp; Training " + std::to_string(typeID) +
+                    "\" groupID=\"" + std::to_string(200 + group) + "\" typeID=\"" + std::to_string(typeID) +
+                    "\">\n";
+            text +=
+                "            <description>Skill at operating the systems of level " + std::to_string(skill) +
+                ". 5% bonus to &lt;rate&gt; of fire per skill level; requires careful study.</description>\n";
             text += "            <rank>" + std::to_string(skill % 16 + 1) + "</rank>\n";
-            text += "            <rowset name=\"requiredSkills\" key=\"typeID\" columns=\"typeID,skillLevel\"/>\n";
+            text += "            <rowset name=\"requiredSkills\" key=\"typeID\" "
+                    "columns=\"typeID,skillLevel\"/>\n";
             text += "          </row>\n";
         }
         text += "        </rowset>\n      </row>\n";

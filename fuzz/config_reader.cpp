@@ -28,12 +28,15 @@ std::string describe(const Config::CContext& context) {
         for (char& c : value)
             if (c == '\t')
                 c = ' ';
-        out += std::string(a.name.c_str()) + "\x01" + a.op.c_str() + "\x01" + value + "\x01" + a.comment.c_str() + "\n";
+        out += std::string(a.name.c_str()) + "\x01" + a.op.c_str() + "\x01" + value + "\x01" +
+               a.comment.c_str() + "\n";
     }
     for (unsigned i = 0; i < context.modes.count(); ++i)
-        out += std::string("mode ") + context.modes[i]->name.c_str() + "{" + describe(*context.modes[i]) + "}";
+        out +=
+            std::string("mode ") + context.modes[i]->name.c_str() + "{" + describe(*context.modes[i]) + "}";
     for (unsigned i = 0; i < context.children.count(); ++i)
-        out += std::string("child ") + context.children[i]->name.c_str() + "{" + describe(*context.children[i]) + "}";
+        out += std::string("child ") + context.children[i]->name.c_str() + "{" +
+               describe(*context.children[i]) + "}";
     return out;
 }
 

@@ -85,8 +85,8 @@ TEST(ContextPaths, ContextLookup) {
 
 TEST(ContextGetters, ConversionTable) {
     CContext root;
-    const char* values[] = {"Yes", "on", "ENABLED", "1", "off", "0", "TOGGLE", "maybe", "-5", "0x1F", "+7", "2.5",
-                            "1e3", "-inf", "2.", ".5", "Space"};
+    const char* values[] = {"Yes",  "on", "ENABLED", "1",   "off",  "0",  "TOGGLE", "maybe", "-5",
+                            "0x1F", "+7", "2.5",     "1e3", "-inf", "2.", ".5",     "Space"};
     for (const char* v : values)
         root.define(v, v);
 

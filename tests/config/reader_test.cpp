@@ -56,9 +56,10 @@ TEST_F(ConfigReader, StructureTable) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"x", "1"},          {"display/width", "800"}, {"display/height", "600"}, {"depth", "32"},
-        {"a/b/y", "2"},      {"dup/v", "second"},      {"m:z", "3"},              {"z", "<missing>"},
-        {"m:c/w", "4"},      {"c/w", "<missing>"},
+        {"x", "1"},           {"display/width", "800"}, {"display/height", "600"},
+        {"depth", "32"},      {"a/b/y", "2"},           {"dup/v", "second"},
+        {"m:z", "3"},         {"z", "<missing>"},       {"m:c/w", "4"},
+        {"c/w", "<missing>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(value(c.path), c.expected) << c.path;

@@ -48,7 +48,8 @@ std::string describe(const CContext& context, const std::string& indent = "") {
             << a.comment.c_str() << "\n";
     }
     for (unsigned i = 0; i < context.modes.count(); ++i)
-        out << indent << context.modes[i]->name.c_str() << ":\n" << describe(*context.modes[i], indent + "  ");
+        out << indent << context.modes[i]->name.c_str() << ":\n"
+            << describe(*context.modes[i], indent + "  ");
     for (unsigned i = 0; i < context.children.count(); ++i)
         out << indent << "[" << context.children[i]->name.c_str() << "]\n"
             << describe(*context.children[i], indent + "  ");
@@ -77,8 +78,8 @@ TEST_F(ConfigWriter, ColumnsAndQuoting) {
         const char* value;
         const char* written;
     } cases[] = {
-        {"yes", "yes"},          {"1.5", "1.5"},          {"-3", "-3"},         {"800x600", "\"800x600\""},
-        {"", "\"\""},            {"0x10", "\"0x10\""},    {"a\"b", "\"a\\\"b\""}, {"c:\\dir", "\"c:\\\\dir\""},
+        {"yes", "yes"},         {"1.5", "1.5"},       {"-3", "-3"},           {"800x600", "\"800x600\""},
+        {"", "\"\""},           {"0x10", "\"0x10\""}, {"a\"b", "\"a\\\"b\""}, {"c:\\dir", "\"c:\\\\dir\""},
         {"it's", "\"it\\'s\""},
     };
     for (unsigned i = 0; i < sizeof cases / sizeof cases[0]; ++i)
@@ -101,7 +102,7 @@ TEST_F(ConfigWriter, ModesSectionsCommentsAndDisabledLines) {
     commented->comment = "note";
     commented->disabled = true;
     EXPECT_EQ(save(config), (std::vector<std::string>{"[m:a]", "\tx\t\t=\t1", "n:", "\ty\t\t:=\t2", "[s]",
-                                                       "//\tz\t\t=\t3\t\t\t\t//note"}));
+                                                      "//\tz\t\t=\t3\t\t\t\t//note"}));
 }
 
 TEST_F(ConfigWriter, WrittenFileReadsBackToTheSameTree) {

@@ -133,7 +133,8 @@ class XmlFile : public TempDirTest {};
 
 TEST_F(XmlFile, LoadFromFileReplacesOrKeeps) {
     CContainer document;
-    writeFile("doc.xml", "<?xml version=\"1.0\"?>\r\n<eveapi><result><rowset name=\"s\"/></result></eveapi>\r\n");
+    writeFile("doc.xml",
+              "<?xml version=\"1.0\"?>\r\n<eveapi><result><rowset name=\"s\"/></result></eveapi>\r\n");
     ASSERT_TRUE(document.loadFromFile("doc.xml"));
     ASSERT_TRUE(document.loadFromFile("doc.xml"));
     EXPECT_EQ(document.root.children.count(), 1u);

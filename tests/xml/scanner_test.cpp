@@ -90,7 +90,8 @@ TEST_F(Scanner, CallbackTraceOfMappedUnmappedAndRecursiveRules) {
     scanner.setExcept(onExcept);
     trace.clear();
     ASSERT_TRUE(scanner.scan("doc.xml"));
-    EXPECT_NE(trace.find("|-rowset name=inner in row|!? \"hidden\" in row|!?|-row "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("|-rowset name=inner in row|!? \"hidden\" in row|!?|-row "), std::string::npos)
+        << trace;
     EXPECT_EQ(trace.find("a=1"), std::string::npos);
 }
 

@@ -27,7 +27,7 @@ class CContainer : public CContext {
 public:
     static constexpr unsigned MaxNesting = 1000;
 
-    CString error;               // messages of the last load or save; empty when none
+    CString error;                // messages of the last load or save; empty when none
     Lists::CStringList tokenizer; // splitter of attribute lines
 
     CContainer();

@@ -103,7 +103,8 @@ public:
     void retrieveMaxNameValueLength(unsigned& nameWidth, unsigned& valueWidth, unsigned indent) const;
     // Appends this context's attributes, modes and children, each line
     // started by indent and ended by CR LF.
-    void writeContent(CStringBuffer& out, unsigned nameWidth, unsigned valueWidth, const CString& indent) const;
+    void writeContent(CStringBuffer& out, unsigned nameWidth, unsigned valueWidth,
+                      const CString& indent) const;
 
 private:
     void releaseSubtrees();

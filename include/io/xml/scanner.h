@@ -54,7 +54,8 @@ public:
     // The child rule of that name with the flag and callbacks set; made (and
     // owned by the scanner) when missing. A rule shared by several parents
     // changes for all of them.
-    CScannerRule* map(const CString& childName, bool readText, TScannerCallback enter, TScannerCallback leave);
+    CScannerRule* map(const CString& childName, bool readText, TScannerCallback enter,
+                      TScannerCallback leave);
     // Enters an existing rule as a child under its own name (also below
     // itself, for recursive documents).
     CScannerRule* map(CScannerRule* rule);
@@ -68,7 +69,7 @@ class CScanner : public CScannerRule {
 public:
     static constexpr unsigned WindowSize = 4096;
 
-    CVector<CScannerRule> rules;      // every rule made through map
+    CVector<CScannerRule> rules;       // every rule made through map
     TScannerCallback except = nullptr; // for every element no rule matches
 
     CScanner();

@@ -248,7 +248,8 @@ bool CDocumentReader::read() {
     for (;;) {
         // Every pass below ends further on; a pass that does not would loop.
         if (position == lastPass)
-            fatal(TCodeLocation("E:\\include\\io\\xml", "loadFromCharArray", 247), "[c!=last_c] evaluates to false");
+            fatal(TCodeLocation("E:\\include\\io\\xml", "loadFromCharArray", 247),
+                  "[c!=last_c] evaluates to false");
         lastPass = position;
 
         const char* lessThan = findChar(position, '<');
@@ -287,8 +288,7 @@ bool CDocumentReader::read() {
             // closes nothing.
             if (current != &root)
                 lastClosed = current;
-            if (current != &root &&
-                current->name == CString(tokenBegin, unsigned(tokenEnd - tokenBegin))) {
+            if (current != &root && current->name == CString(tokenBegin, unsigned(tokenEnd - tokenBegin))) {
                 current = current->parent;
                 --depth;
             }
@@ -342,7 +342,8 @@ bool CContainer::loadFromFile(const CString& fileName) {
     if (std::fseek(file, 0, SEEK_END) == 0)
         size = std::ftell(file);
     // The text, its terminator and the reader's slack must fit 32 bits.
-    if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul - 3 || std::fseek(file, 0, SEEK_SET) != 0) {
+    if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul - 3 ||
+        std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         error = CString("Unable to read file '") + fileName + "'";
         return false;

@@ -18,7 +18,8 @@ CScannerRule* CScannerRule::map(const CString& childName, bool childReadText, TS
         rule->leave = childLeave;
         return rule;
     }
-    std::unique_ptr<CScannerRule> fresh(new CScannerRule(childName, scanner, childReadText, childEnter, childLeave));
+    std::unique_ptr<CScannerRule> fresh(
+        new CScannerRule(childName, scanner, childReadText, childEnter, childLeave));
     scanner->rules.append(fresh.get());
     rule = fresh.release();
     set(childName, rule);
@@ -219,12 +220,13 @@ bool CScanner::scan(const CString& fileName) {
                 while (nameBegin < n && isBlank(t[nameBegin]))
                     ++nameBegin;
                 const unsigned eq = unsigned(equals - t);
-                const CString attributeName = nameBegin < eq ? CString(t + nameBegin, eq - nameBegin) : CString();
+                const CString attributeName =
+                    nameBegin < eq ? CString(t + nameBegin, eq - nameBegin) : CString();
                 const char quote = eq + 1 < n ? t[eq + 1] : 0;
                 if (!attributeName.Length() || (quote != '"' && quote != '\'')) {
                     errorText = CString("Attribute '") + attributeName +
-                                "' corrupted ('\"' or ''' expected but '" + (quote ? CString(quote) : CString()) +
-                                "' encountered).";
+                                "' corrupted ('\"' or ''' expected but '" +
+                                (quote ? CString(quote) : CString()) + "' encountered).";
                     failed = true;
                     break;
                 }

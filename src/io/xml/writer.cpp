@@ -20,13 +20,26 @@ CString encode(const CString& text) {
     for (unsigned i = 0; i < length; ++i) {
         const char* entity;
         switch (p[i]) {
-        case '&': entity = "&amp;"; break;
-        case '"': entity = "&quot;"; break;
-        case '\'': entity = "&apos;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case 0: entity = ""; break; // no XML text can hold it
-        default: continue;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case 0:
+            entity = "";
+            break; // no XML text can hold it
+        default:
+            continue;
         }
         out += CString(p + copiedFrom, i - copiedFrom);
         out += entity;
