@@ -9,6 +9,7 @@
 // One object parses at a time: all instances share the line splitter.
 
 #include "container/lists.h"
+#include "container/poly_tree.h"
 #include "io/log.h"
 #include "io/typed_config/data_node.h"
 #include "io/typed_config/group_node.h"

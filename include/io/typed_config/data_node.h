@@ -4,6 +4,7 @@
 // fields, the definition group (the keys or the choices), which it owns.
 
 #include "container/lists.h"
+#include "container/poly_tree.h"
 #include "io/typed_config/data_types.h"
 #include "io/typed_config/group_node.h"
 

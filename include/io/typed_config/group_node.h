@@ -5,6 +5,7 @@
 // the keys or choices of a template and as a data cell's own values.
 
 #include "container/lists.h"
+#include "container/poly_tree.h"
 #include "container/vector.h"
 #include "io/typed_config/data_element.h"
 #include "io/typed_config/data_types.h"

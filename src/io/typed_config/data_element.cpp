@@ -3,6 +3,7 @@
 #include "binary_io.h"
 #include "container/exception.h"
 #include "string/converter.h"
+#include "string/number_format.h"
 
 #include <cstring>
 

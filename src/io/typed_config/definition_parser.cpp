@@ -1,5 +1,6 @@
 // The parsers of value lists and templates, run by the constructors of
 // groups and templates built from configuration text.
+#include "string/number_format.h"
 #include "io/typed_config/data_node.h"
 #include "io/typed_config/group_node.h"
 

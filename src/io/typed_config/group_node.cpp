@@ -1,3 +1,4 @@
+#include "string/number_format.h"
 #include "io/typed_config/group_node.h"
 
 #include "binary_io.h"
