@@ -47,7 +47,7 @@ public:
     bool assign(unsigned char* buffer, std::uint32_t length);
     void close();
     bool reset();
-    CString getFileName() const { return CString(name); }
+    CString getFileName() const { return CString(fileName()); }
 
     // Navigation.
     bool enter();

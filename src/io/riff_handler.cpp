@@ -65,7 +65,7 @@ void CRiffFile::close() {
 }
 
 std::uint64_t CRiffFile::dataEnd(const SRiffChunk& chunk) const {
-    return std::min<std::uint64_t>(std::uint64_t(chunk.offset) + chunk.size, length);
+    return std::min<std::uint64_t>(std::uint64_t(chunk.offset) + chunk.size, size());
 }
 
 // Reads the header at position; it and the chunk's data must lie before end.
@@ -88,7 +88,7 @@ bool CRiffFile::reset() {
     currentValid = false;
     depth = 0;
     markCount = 0;
-    if (!active)
+    if (!isActive())
         return false;
     unsigned char head[8];
     if (!extract(0, head, 8))
@@ -151,7 +151,7 @@ bool CRiffFile::dropBack() {
 bool CRiffFile::first() {
     if (streaming)
         misuse("first", 300, "seeking first while streaming");
-    if (!active || depth == 0 || container().size == 0)
+    if (!isActive() || depth == 0 || container().size == 0)
         return false;
     SRiffChunk chunk;
     if (!readHeader(container().offset, dataEnd(container()), chunk))
@@ -348,12 +348,12 @@ std::uint32_t CRiffFile::countedIndex() {
 // access, an even size that the file really holds, and no size that would
 // leave 32 bits.
 bool CRiffFile::containerEditable(std::int64_t growth) const {
-    if (!active || !writeEnabled || depth == 0)
+    if (!isActive() || !updateEnabled() || depth == 0)
         return false;
     const SRiffChunk& c = container();
-    if ((c.size & 1) || std::uint64_t(c.offset) + c.size > length)
+    if ((c.size & 1) || std::uint64_t(c.offset) + c.size > size())
         return false;
-    if (growth > 0 && std::uint64_t(growth) > MaxSize - length)
+    if (growth > 0 && std::uint64_t(growth) > MaxSize - size())
         return false;
     for (std::uint32_t i = 0; i < depth; ++i) {
         std::int64_t recorded =
@@ -484,7 +484,7 @@ bool CRiffFile::resizeBlock(unsigned int newSize) {
 }
 
 bool CRiffFile::overwrite(const void* bytes, unsigned int size) {
-    if (size != current.size || !active || streaming || !currentValid)
+    if (size != current.size || !isActive() || streaming || !currentValid)
         return false;
     return CRandomAccessFile::overwrite(current.offset, bytes, size);
 }
