@@ -39,16 +39,21 @@ Node* findNode(const Tree& tree, unsigned value) {
 
 // Insertion and removal without any search on either side: the tree has no
 // find of its own (its users walk the nodes), so both sides remove through
-// the handle their insertion returned.
+// the handle their insertion returned. The tree holds pointers to elements
+// its caller made; they are made once here and kept on removal, so that
+// both sides allocate one node per insertion.
 void BM_Quill_treeInsertRemove(benchmark::State& state) {
     auto keys = shuffledKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<Key> elements(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        elements[i].value = keys[i];
     std::vector<Node*> nodes(keys.size());
     for (auto _ : state) {
-        Tree tree;
+        CReferenceBinaryTree<Key, KeyOrder> tree;
         for (std::size_t i = 0; i < keys.size(); ++i)
-            nodes[i] = tree.insert(new Key{keys[i]});
+            nodes[i] = tree.insert(&elements[i]);
         for (Node* node : nodes)
-            tree.removeNode(node, false);
+            tree.removeNode(node, true);
         benchmark::DoNotOptimize(tree.root);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

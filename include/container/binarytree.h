@@ -83,6 +83,11 @@ public:
     // Inserts into this subtree; returns the new node or the node already
     // holding an equal element.
     CBinaryNode* insertRec(T* e) {
+        bool inserted = false;
+        return insertRec(e, inserted);
+    }
+
+    CBinaryNode* insertRec(T* e, bool& inserted) {
         int side;
         if (this->greater(element, e))
             side = 0;
@@ -93,9 +98,20 @@ public:
         CBinaryNode* result;
         if (!child[side]) {
             child[side] = new CBinaryNode(tree, this, e);
+            inserted = true;
             result = child[side];
         } else {
-            result = child[side]->insertRec(e);
+            CBinaryNode* const below = child[side];
+            const std::int32_t before = below->height;
+            result = below->insertRec(e, inserted);
+            if (!inserted)
+                return result; // an equal element: nothing changed
+            if (child[side] == below && below->height == before) {
+                // No rotation below and the subtree did not grow: only this
+                // count changes, and the other side need not be looked at.
+                ++count;
+                return result;
+            }
             if (heightOf(child[side]) - heightOf(child[1 - side]) > 1) {
                 CBinaryNode* c = child[side];
                 if (heightOf(c->child[1 - side]) > heightOf(c->child[side]))
@@ -217,12 +233,34 @@ public:
     }
 
     // Removes the node and deletes it, with its element unless keepElement.
+    // The same as terminate() and rebalanceUpper(former parent, null); above
+    // the first subtree whose height the removal left unchanged only the
+    // counts change, so the walk just lowers them from there.
     void removeNode(Node* node, bool keepElement) {
         if (keepElement)
             node->element = nullptr;
         Node* formerParent = node->parent;
         node->terminate();
-        rebalanceUpper(formerParent, nullptr);
+        // A rotation recomputes the rotated node's parent from a child that
+        // is not recomputed yet, so each parent's height is taken before its
+        // child is balanced. terminate() already recomputed the former parent:
+        // its old height is not known, so it never ends the walk.
+        bool known = false;
+        std::int32_t before = 0;
+        for (Node* at = formerParent; at;) {
+            Node* const parentBefore = at->parent;
+            const std::int32_t parentHeight = parentBefore ? parentBefore->height : 0;
+            at->balance();
+            const bool rotated = at->parent != parentBefore;
+            if (known && !rotated && at->height == before) {
+                for (Node* above = parentBefore; above; above = above->parent)
+                    --above->count;
+                break;
+            }
+            at = parentBefore;
+            before = parentHeight;
+            known = true;
+        }
         --count;
     }
 };
