@@ -251,26 +251,23 @@ public:
         if (keepElement)
             node->element = nullptr;
         Node* formerParent = node->parent;
-        node->terminate();
         // A rotation recomputes the rotated node's parent from a child that
-        // is not recomputed yet, so each parent's height is taken before its
-        // child is balanced. terminate() already recomputed the former parent:
-        // its old height is not known, so it never ends the walk.
-        bool known = false;
-        std::int32_t before = 0;
+        // is not recomputed yet, so each height is taken before the node
+        // below it is worked on; the former parent's before terminate().
+        std::int32_t before = formerParent ? formerParent->height : 0;
+        node->terminate();
         for (Node* at = formerParent; at;) {
             Node* const parentBefore = at->parent;
             const std::int32_t parentHeight = parentBefore ? parentBefore->height : 0;
             at->balance();
             const bool rotated = at->parent != parentBefore;
-            if (known && !rotated && at->height == before) {
+            if (!rotated && at->height == before) {
                 for (Node* above = parentBefore; above; above = above->parent)
                     --above->count;
                 break;
             }
             at = parentBefore;
             before = parentHeight;
-            known = true;
         }
         --count;
     }
