@@ -1,7 +1,7 @@
 // The thread system's process-wide objects: built on first use, destroyed
 // when the last unit that includes the thread-system header ends.
 
-#include "general/thread_system.h"
+#include "general/thread_pool.h"
 
 #include <mutex>
 

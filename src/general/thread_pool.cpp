@@ -1,4 +1,4 @@
-#include "general/thread_system.h"
+#include "general/thread_pool.h"
 
 #include <chrono>
 
@@ -18,13 +18,12 @@ bool takeToken(CThreadPoolContext& context) {
 } // namespace
 
 bool CThreadPoolContext::waitForCompletion(std::int32_t milliseconds) {
-    mutex.lock();
-    if (pending == 0) {
-        mutex.release();
-        return true;
+    {
+        CMutexLock hold(mutex);
+        if (pending == 0)
+            return true;
+        ++waiters;
     }
-    ++waiters;
-    mutex.release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
         std::int32_t left = milliseconds;
@@ -34,14 +33,16 @@ bool CThreadPoolContext::waitForCompletion(std::int32_t milliseconds) {
             left = rest.count() > 0 ? std::int32_t(rest.count()) : 0;
         }
         const bool readable = Platform::waitReadable(pipe.readEnd, left);
-        mutex.lock();
-        const bool told = takeToken(*this);
-        // Tokens are written under the mutex: giving up here, none can
-        // come for us afterwards.
-        const bool gaveUp = !told && !readable;
-        if (gaveUp)
-            --waiters;
-        mutex.release();
+        bool told, gaveUp;
+        {
+            CMutexLock hold(mutex);
+            told = takeToken(*this);
+            // Tokens are written under the mutex: giving up here, none can
+            // come for us afterwards.
+            gaveUp = !told && !readable;
+            if (gaveUp)
+                --waiters;
+        }
         if (told || gaveUp)
             return told;
         // Another waiter took the token that woke us; wait for ours.
@@ -54,21 +55,19 @@ CThreadPoolContext& defaultJobContext() {
 
 void Detail::countIn(CThreadPoolContext& context, std::uint32_t n, const void* object, const char* function,
                      const char* message) {
-    context.mutex.lock();
+    CMutexLock hold(context.mutex);
     context.pending += n;
     trace(object, function, message, context.pending);
-    context.mutex.release();
 }
 
 void Detail::countDown(CThreadPoolContext& context) {
-    context.mutex.lock();
+    CMutexLock hold(context.mutex);
     if (--context.pending == 0) {
         const std::uint32_t token = 0;
         for (std::uint32_t i = 0; i < context.waiters; ++i)
             context.pipe.write(&token, sizeof token);
         context.waiters = 0;
     }
-    context.mutex.release();
 }
 
 namespace {
@@ -120,10 +119,9 @@ void CThreadPool::splitIndividually(CArray<CThreadMain*>& objects, TThreadMethod
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
-    queue.beginSequence();
+    CJobSequence sequence(*this);
     for (std::uint32_t i = 0; i < n; ++i)
         queue.writeElement(CThreadPoolJob(objects[i], method, &counter));
-    queue.endSequence();
     trace(this, "splitIndividually", "enqueued");
 }
 
@@ -188,10 +186,9 @@ void CPriorityThreadPool::splitIndividually(const CArray<int>& priorities, CArra
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
-    queue.beginSequence();
+    CQueueBatch<Queue> batch(queue);
     for (std::uint32_t i = 0; i < n; ++i)
         queue.writeElement(CThreadPoolJob(objects[i], method, &counter), priorities[i]);
-    queue.endSequence();
     trace(this, "splitIndividually", "enqueued");
 }
 
@@ -203,7 +200,7 @@ void CPriorityThreadPool::split(const CArray<int>& priorities, CArray<CThreadMai
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "split", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, groupCount(n), this, "split", "counter incremented to ");
-    queue.beginSequence();
+    CQueueBatch<Queue> batch(queue);
     appendGroups(objects, n, method, &counter,
                  [&](const CThreadPoolJob& job, std::uint32_t first, std::uint32_t size) {
                      int priority;
@@ -220,7 +217,6 @@ void CPriorityThreadPool::split(const CArray<int>& priorities, CArray<CThreadMai
                      }
                      queue.writeElement(job, priority);
                  });
-    queue.endSequence();
     trace(this, "split", "enqueued");
 }
 

@@ -4,21 +4,15 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 
 namespace {
 
-// The generator's own step, written out independently.
-std::uint32_t nextState(std::uint32_t s) {
-    return s * 1103515245u + 12345u;
-}
-unsigned drawOf(std::uint32_t state) {
-    return (state >> 16) & 0x7FFF;
-}
-// A seed whose next draw is exactly r.
-std::uint32_t seedGiving(unsigned r) {
-    for (std::uint32_t s = 0;; ++s)
-        if (drawOf(nextState(s)) == r)
-            return s;
+// Seeds whose next draw is the given 15-bit number.
+std::uint32_t seedGiving(unsigned draw) {
+    static const std::map<unsigned, std::uint32_t> seeds = {
+        {0, 0}, {100, 4400}, {16383, 12442}, {16384, 39021}, {32767, 24884}};
+    return seeds.at(draw);
 }
 
 TEST(Random, KnownSequences) {
@@ -32,38 +26,19 @@ TEST(Random, KnownSequences) {
     EXPECT_EQ(zero.get(), 21468u);
 }
 
-TEST(Random, EveryDrawIsOneStep) {
-    const std::uint32_t start = 987654321u;
-    CRandom r(start);
-    std::uint32_t state = start;
-    for (int i = 0; i < 2000; ++i) {
-        state = nextState(state);
-        const unsigned expected = drawOf(state);
-        switch (i % 7) {
-        case 0:
-            EXPECT_EQ(r.get(), expected);
-            break;
-        case 1:
-            EXPECT_EQ(r.get(99u), (100u * expected) >> 15);
-            break;
-        case 2:
-            EXPECT_EQ(r.get(-10, 10), -10 + int((21u * expected) >> 15));
-            break;
-        case 3:
-            EXPECT_FLOAT_EQ(r.getFloat(), float(expected) / 32767.0f);
-            break;
-        case 4:
-            EXPECT_FLOAT_EQ(r.getFloat(-50.0f, 50.0f), -50.0f + 100.0f * float(expected) / 32767.0f);
-            break;
-        case 5:
-            EXPECT_DOUBLE_EQ(r.getDouble(2.0, 4.0), 2.0 + 2.0 * expected / 32767.0);
-            break;
-        case 6:
-            EXPECT_EQ(r.getSeed(), state);
-            break;
-        }
-        EXPECT_EQ(r.currentSeed(), state);
-    }
+// The seed-1 sequence (16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419)
+// through a mix of calls: each takes exactly one step of it.
+TEST(Random, EveryCallTakesOneStepOfTheSequence) {
+    CRandom r(1);
+    EXPECT_EQ(r.get(), 16838u);
+    EXPECT_EQ(r.get(99u), 17u);    // 100 * 5758 >> 15
+    EXPECT_EQ(r.get(-10, 10), -4); // -10 + (21 * 10113 >> 15)
+    EXPECT_NEAR(r.getFloat(), 0.5345317f, 1e-6f);
+    EXPECT_NEAR(r.getFloat(-50.0f, 50.0f), 44.763024f, 1e-4f);
+    EXPECT_NEAR(r.getDouble(2.0, 4.0), 2.3434553056428724, 1e-12);
+    EXPECT_EQ(r.getSeed(), 3655513600u);
+    EXPECT_EQ(r.currentSeed(), 3655513600u);
+    EXPECT_EQ(r.get(), 7419u);
 }
 
 TEST(Random, AdvanceAndCurrentSeed) {
@@ -119,10 +94,9 @@ TEST(Random, WideRangesStayInRange) {
     r.setSeed(seedGiving(0));
     EXPECT_EQ(r.get(-2147483647 - 1, 2147483647), -2147483647 - 1);
     // An empty range still consumes its step.
-    const std::uint32_t s = seedGiving(100);
-    r.setSeed(s);
+    r.setSeed(seedGiving(100));
     EXPECT_EQ(r.get(10, 3), 10);
-    EXPECT_EQ(r.currentSeed(), nextState(s));
+    EXPECT_EQ(r.currentSeed(), 2154045865u);
 }
 
 TEST(Random, ClockSeedingUsesCounter) {

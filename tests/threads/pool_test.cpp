@@ -145,8 +145,8 @@ TEST(ThreadPool, JobSequenceWritesOneBatch) {
         System::CJobSequence sequence(pool);
         sequence.split(array, 4, nullptr, &context);
         sequence.splitIndividually(array, other, &context);
-        Platform::sleep(5);
-        EXPECT_EQ(objects[0].runs, 0); // nothing readable before the batch ends
+        EXPECT_FALSE(pool.queue.available.tryEnter(0)); // nothing readable before the batch ends
+        EXPECT_EQ(objects[0].runs, 0);
         EXPECT_EQ(pendingOf(context), 7u);
     }
     ASSERT_TRUE(context.waitForCompletion(Patience));
@@ -326,7 +326,8 @@ TEST(ThreadPool, ImplodeRunsTheQueuedJobsFirst) {
 
     Work more; // after implode, jobs wait for the next build
     pool.process(more, &context);
-    Platform::sleep(5);
+    ASSERT_TRUE(pool.queue.available.tryEnter(0)); // readable, and no worker to read it
+    pool.queue.available.leave();
     EXPECT_EQ(more.runs, 0);
     pool.build(1, nullptr, nullptr);
     ASSERT_TRUE(context.waitForCompletion(Patience));
@@ -373,7 +374,7 @@ TEST(ThreadPool, NoWorkersMeansNoSymbolsAndNoWait) {
     System::report_kernel_activity = false;
     const std::string trace = testing::internal::GetCapturedStdout();
     EXPECT_NE(trace.find("<implode>: sending terminal symbols (0)\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("<implode>: sleeping\n"), std::string::npos);
+    EXPECT_NE(trace.find("<implode>: delocated\n"), std::string::npos);
     EXPECT_EQ(trace.find("joining thread"), std::string::npos);
     std::vector<CThreadPoolJob> jobs = queuedJobs(pool);
     ASSERT_EQ(jobs.size(), 1u); // only the job, no terminal symbol

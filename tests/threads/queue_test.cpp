@@ -1,4 +1,4 @@
-// The sorted priority ring and the two blocking queues.
+// The two blocking queues.
 #include "general/thread_system.h"
 #include "watchdog.h"
 
@@ -6,121 +6,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using ThreadTesting::Patience;
-
-namespace {
-
-template <typename T, typename P> std::vector<T> drain(CPriorityQueue<T, P>& queue) {
-    std::vector<T> out;
-    T value;
-    while (queue.pop(value))
-        out.push_back(value);
-    return out;
-}
-
-} // namespace
-
-TEST(PriorityQueue, PopsHighestFirstAndEqualsInPushOrder) {
-    struct Case {
-        std::vector<std::pair<char, int>> pushes;
-        std::string order;
-    } cases[] = {
-        {{{'a', 5}, {'b', 7}, {'c', 5}, {'d', 7}}, "bdac"},
-        {{{'a', -1}, {'b', 0}}, "ba"},
-        {{{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}, {'e', 5}}, "edcba"},
-        {{{'a', 3}, {'b', 3}, {'c', 3}}, "abc"},
-        {{{'a', -2147483647 - 1}, {'b', 2147483647}, {'c', 0}}, "bca"},
-    };
-    for (unsigned length : {1u, 2u, 4u, 1024u})
-        for (const Case& c : cases) {
-            CPriorityQueue<char, int> queue(length);
-            for (auto& [element, priority] : c.pushes)
-                queue.push(element, priority);
-            const std::vector<char> popped = drain(queue);
-            EXPECT_EQ(std::string(popped.begin(), popped.end()), c.order) << "length " << length;
-            EXPECT_TRUE(queue.isEmpty());
-        }
-}
-
-TEST(PriorityQueue, GrowsOnThePushThatWouldFillIt) {
-    CPriorityQueue<char, int> queue(4);
-    queue.push('a', 1);
-    queue.push('b', 3);
-    queue.push('c', 2);
-    EXPECT_EQ(queue.ringLength(), 4u); // holds three
-    queue.push('d', 5);
-    ASSERT_EQ(queue.ringLength(), 8u);
-    EXPECT_EQ(queue.priorities.length(), 8u);
-    EXPECT_EQ(queue.head, 0u);
-    EXPECT_EQ(queue.tail, 4u);
-    EXPECT_EQ(std::string(queue.items.data, 4), "dbca");
-    EXPECT_EQ(queue.priorities[0], 5);
-    EXPECT_EQ(queue.priorities[3], 1);
-
-    CPriorityQueue<char, int> one(1);
-    one.push('x', 9);
-    ASSERT_EQ(one.ringLength(), 2u);
-    EXPECT_EQ(one.items[0], 'x');
-    EXPECT_EQ(one.head, 0u);
-    EXPECT_EQ(one.tail, 1u);
-
-    CPriorityQueue<char, int> none(0);
-    none.push('y', 1);
-    none.push('z', 2);
-    EXPECT_EQ(std::string(drain(none).data(), 2), "zy");
-}
-
-TEST(PriorityQueue, FrontInsertionWrapsBelowSlotZero) {
-    CPriorityQueue<char, int> queue(8);
-    queue.push('a', 1); // an empty queue puts it before head
-    EXPECT_EQ(queue.head, 7u);
-    EXPECT_EQ(queue.items[7], 'a');
-    queue.push('b', 5);
-    EXPECT_EQ(queue.head, 6u);
-    queue.push('c', 0); // behind: moves the shorter side across the wrap
-    EXPECT_EQ(queue.tail, 1u);
-    EXPECT_EQ(queue.items[0], 'c');
-    char out = '?';
-    ASSERT_TRUE(queue.pop(out));
-    EXPECT_EQ(out, 'b');
-    EXPECT_EQ(std::string(drain(queue).data(), 2), "ac");
-    EXPECT_FALSE(queue.pop(out));
-    EXPECT_EQ(out, 'b'); // unchanged by a failed pop
-}
-
-// Mixed pushes and pops against a plain reference.
-TEST(PriorityQueue, MatchesAStableOrderUnderRandomUse) {
-    std::mt19937 random(42);
-    CPriorityQueue<int, int> queue(3);
-    std::vector<std::pair<int, int>> reference; // (priority, element) in order
-    int next = 0;
-    for (int step = 0; step < 4000; ++step) {
-        if (random() % 3 != 0 || reference.empty()) {
-            const int priority = int(random() % 9) - 4;
-            queue.push(next, priority);
-            auto at = std::find_if(reference.begin(), reference.end(),
-                                   [&](const std::pair<int, int>& e) { return e.first < priority; });
-            reference.insert(at, {priority, next});
-            ++next;
-        } else {
-            int out = -1;
-            ASSERT_TRUE(queue.pop(out));
-            ASSERT_EQ(out, reference.front().second) << "step " << step;
-            reference.erase(reference.begin());
-        }
-    }
-    for (auto& expected : reference) {
-        int out = -1;
-        ASSERT_TRUE(queue.pop(out));
-        EXPECT_EQ(out, expected.second);
-    }
-    EXPECT_TRUE(queue.isEmpty());
-}
 
 TEST(BlockingQueue, ReadsInWriteOrderAndWaitsWhenEmpty) {
     System::CBlockingQueue<int> queue;
@@ -269,4 +164,92 @@ TEST(BlockingQueue, ManyWritersAndReadersLoseAndRepeatNothing) {
         EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; }))
             << "kind " << kind;
     }
+}
+
+// ---------------------------------------------------------------- exceptions
+
+namespace {
+
+// An element whose copies throw when they are taken from a poisoned one.
+struct Fragile {
+    int value = 0;
+    bool poisoned = false;
+
+    Fragile() = default;
+    Fragile(int v, bool poisoned_ = false) : value(v), poisoned(poisoned_) {}
+    Fragile(const Fragile& other) : value(other.value) { check(other); }
+    Fragile& operator=(const Fragile& other) {
+        check(other);
+        value = other.value;
+        return *this;
+    }
+    static void check(const Fragile& source) {
+        if (source.poisoned)
+            throw std::runtime_error("copy failed");
+    }
+};
+
+template <typename Q> void writeTo(Q& queue, const Fragile& element) {
+    if constexpr (std::is_same_v<Q, System::CBlockingQueue<Fragile>>)
+        queue.write(element);
+    else
+        queue.write(element, 1);
+}
+
+template <typename Q> void appendTo(Q& queue, const Fragile& element) {
+    if constexpr (std::is_same_v<Q, System::CBlockingQueue<Fragile>>)
+        queue.writeElement(element);
+    else
+        queue.writeElement(element, 1);
+}
+
+// Whether another thread can take the mutex at once.
+bool freeForOthers(System::CMutex& mutex) {
+    bool taken = false;
+    std::thread other([&] {
+        taken = mutex.tryLock();
+        if (taken)
+            mutex.release();
+    });
+    other.join();
+    return taken;
+}
+
+template <typename Q> class BlockingQueues : public testing::Test {};
+using BlockingQueueKinds =
+    testing::Types<System::CBlockingQueue<Fragile>, System::CBlockingPriorityQueue<Fragile>>;
+TYPED_TEST_SUITE(BlockingQueues, BlockingQueueKinds);
+
+} // namespace
+
+// A copy that throws inside a locked operation leaves the mutex free and
+// the queue usable, with nothing readable that is not there.
+TYPED_TEST(BlockingQueues, ThrowingCopyLeavesTheLockFree) {
+    TypeParam queue(2);
+    writeTo(queue, Fragile(5)); // waiting elements must survive
+    const std::function<void()> operations[] = {
+        [&] { writeTo(queue, Fragile(1, true)); },
+        [&] { queue.insertPrimary(Fragile(2, true), 3); },
+        [&] {
+            System::CQueueBatch<TypeParam> batch(queue);
+            appendTo(queue, Fragile(3));
+            appendTo(queue, Fragile(4, true));
+        },
+    };
+    int index = 0;
+    for (const auto& operation : operations) {
+        EXPECT_THROW(operation(), std::runtime_error) << "operation " << index;
+        EXPECT_TRUE(freeForOthers(queue.access)) << "operation " << index;
+        ++index;
+    }
+    // What went in before a throw is readable, and nothing else.
+    Fragile out;
+    std::multiset<int> values;
+    while (queue.read(out, 0))
+        values.insert(out.value);
+    EXPECT_EQ(values, (std::multiset<int>{3, 5}));
+    writeTo(queue, Fragile(7));
+    ASSERT_TRUE(queue.read(out, 0));
+    EXPECT_EQ(out.value, 7);
+    EXPECT_FALSE(queue.read(out, 0));
 }

@@ -244,17 +244,35 @@ TEST(Sequencer, StartAfterTerminateStillCompletes) {
     EXPECT_EQ(seq.remaining, 0u);
 }
 
-TEST(Sequencer, DestroyingIdleOrRunningSequencersIsSafe) {
-    Steps steps;
-    steps.gated = true;
+// Destroying a sequencer ends its thread first: one blocked in a step has
+// left it (its stack unwound) before the destructor returns.
+TEST(Sequencer, DestroyingIdleOrRunningSequencersEndsTheirThreads) {
+    struct BlockedStep : System::CThreadMain {
+        std::atomic<int> entered{0}, inside{0}, finished{0};
+        System::CSemaphore never{0};
+        void ThreadMain() override {
+            struct Inside {
+                std::atomic<int>& count;
+                ~Inside() { --count; }
+            } inside_{inside};
+            ++inside;
+            ++entered;
+            never.enter();
+            ++finished;
+        }
+    } step;
     for (int i = 0; i < 20; ++i) {
         System::CSequencer idle;
-        idle.setStep(&steps);
-        idle.start(0);
+        idle.setStep(&step);
+        ASSERT_TRUE(idle.start(0));
+        ASSERT_TRUE(idle.awaitCompletion(Patience));
         System::CSequencer running;
-        running.setStep(&steps);
-        running.startInfinitely(); // blocked in a step when destroyed
+        running.setStep(&step);
+        ASSERT_TRUE(running.startInfinitely());
+        ASSERT_TRUE(eventually([&] { return step.entered == i + 1; }));
         System::CSequencer never;
     }
-    SUCCEED();
+    EXPECT_EQ(step.entered, 20);
+    EXPECT_EQ(step.inside, 0);
+    EXPECT_EQ(step.finished, 0);
 }

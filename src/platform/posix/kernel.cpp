@@ -4,6 +4,11 @@
 // variable on CLOCK_MONOTONIC and the object's state. All waiting, sleep
 // included, is done in pthread_cond_(timed)wait, so every blocking wait is a
 // cancellation point and a thread blocked in any of them can be cancelled.
+// Mutexes and semaphores keep their state in atomics and are taken and
+// given back without the internal mutex while nobody sleeps on them; a
+// sleeper counts itself in `sleepers` first, and whoever changes the state
+// looks at that count afterwards (both sequentially consistent), so either
+// the sleeper sees the change or the changer sees the sleeper and wakes it.
 //
 // Limitations (what Linux cannot reproduce):
 // - terminateThread is deferred cancellation, not an immediate kill. The
@@ -23,6 +28,7 @@
 #include <cerrno>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <pthread.h>
 #include <unistd.h>
 #include <vector>
@@ -82,9 +88,11 @@ struct KernelObject {
     KernelObject(const KernelObject&) = delete;
     KernelObject& operator=(const KernelObject&) = delete;
 
-    // Called under lock: takes the object when it is free.
-    // Returns TimedOut when the caller has to wait.
+    // Called under lock (or without, where takesWithoutLock() says so):
+    // takes the object when it is free. Returns TimedOut when the caller has
+    // to wait.
     virtual WaitResult tryTake(std::uint32_t thread) = 0;
+    virtual bool takesWithoutLock() const { return false; }
     // Called without lock: whether tryTake might succeed now. Objects that
     // are usually held only briefly answer it, so waiters spin a little
     // before they sleep.
@@ -97,13 +105,42 @@ struct KernelObject {
             delete this;
     }
 
-    const Kind kind;
-    std::atomic<int> references{1};
+    // Wakes sleepers after a change made without the lock.
+    void wakeSleepers(bool all) {
+        if (sleepers.load(std::memory_order_seq_cst) == 0)
+            return;
+        pthread_mutex_lock(&lock);
+        if (all)
+            pthread_cond_broadcast(&changed);
+        else
+            pthread_cond_signal(&changed);
+        pthread_mutex_unlock(&lock);
+    }
+
     pthread_mutex_t lock;
     pthread_cond_t changed;
+    const Kind kind;
+    // The counts and the state of the derived object follow on one cache
+    // line, which the threads handing the object over share anyway.
+    alignas(64) std::atomic<int> references{1};
+    std::atomic<int> sleepers{0}; // threads in the blocking part of wait()
 };
 
 namespace {
+
+// Counts a thread in the blocking part of wait(), also through a cancellation.
+class Sleeper {
+public:
+    explicit Sleeper(KernelObject& object) : object_(object) {
+        object_.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~Sleeper() { object_.sleepers.fetch_sub(1, std::memory_order_relaxed); }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+
+private:
+    KernelObject& object_;
+};
 
 // Keeps an object alive while a call uses it, also through a cancellation.
 class Reference {
@@ -125,30 +162,33 @@ struct MutexObject : KernelObject {
     MutexObject() : KernelObject(Kind::Mutex) {}
 
     WaitResult tryTake(std::uint32_t thread) override {
-        if (owner == 0) {
-            owner = thread;
-            recursion = 1;
-            rememberOwned(this);
-            const bool wasAbandoned = abandoned;
-            abandoned = false;
-            return wasAbandoned ? WaitResult::Abandoned : WaitResult::Signalled;
+        std::uint32_t current = owner.load(std::memory_order_seq_cst);
+        if (current == thread) {
+            if (recursion == 0x7FFFFFFFu)
+                return WaitResult::Failed;
+            ++recursion;
+            return WaitResult::Signalled;
         }
-        if (owner != thread)
+        if (current != 0 || !owner.compare_exchange_strong(current, thread, std::memory_order_seq_cst))
             return WaitResult::TimedOut;
-        if (recursion == 0x7FFFFFFFu)
-            return WaitResult::Failed;
-        ++recursion;
-        return WaitResult::Signalled;
+        recursion = 1;
+        rememberOwned(this);
+        // Looked at before it is cleared: a write to the shared line costs.
+        const bool wasAbandoned = abandoned.load(std::memory_order_relaxed) && abandoned.exchange(false);
+        return wasAbandoned ? WaitResult::Abandoned : WaitResult::Signalled;
     }
+    bool takesWithoutLock() const override { return true; }
 
     bool looksFree(std::uint32_t thread) const override {
         const std::uint32_t current = owner.load(std::memory_order_relaxed);
         return current == 0 || current == thread;
     }
 
-    std::atomic<std::uint32_t> owner{0}; // changed under lock, peeked without
-    std::uint32_t recursion = 0;
-    bool abandoned = false;
+    std::atomic<std::uint32_t> owner{0};
+    std::uint32_t recursion = 0; // only the owner touches it
+    // Set before owner is cleared when the owner ends, so that whoever takes
+    // the mutex next sees it.
+    std::atomic<bool> abandoned{false};
 };
 
 struct SemaphoreObject : KernelObject {
@@ -156,15 +196,17 @@ struct SemaphoreObject : KernelObject {
         : KernelObject(Kind::Semaphore), count(initial), maximum(maximum_) {}
 
     WaitResult tryTake(std::uint32_t) override {
-        if (count == 0)
-            return WaitResult::TimedOut;
-        --count;
-        return WaitResult::Signalled;
+        std::int32_t current = count.load(std::memory_order_seq_cst);
+        while (current > 0)
+            if (count.compare_exchange_weak(current, current - 1, std::memory_order_seq_cst))
+                return WaitResult::Signalled;
+        return WaitResult::TimedOut;
     }
+    bool takesWithoutLock() const override { return true; }
 
     bool looksFree(std::uint32_t) const override { return count.load(std::memory_order_relaxed) > 0; }
 
-    std::atomic<std::int32_t> count; // changed under lock, peeked without
+    std::atomic<std::int32_t> count;
     const std::int32_t maximum;
 };
 
@@ -225,9 +267,9 @@ void abandonAll(std::vector<MutexObject*>* list, std::uint32_t thread) {
         {
             InternalLock guard(mutex->lock);
             if (mutex->owner == thread) {
-                mutex->owner = 0;
                 mutex->recursion = 0;
                 mutex->abandoned = true;
+                mutex->owner = 0;
                 pthread_cond_signal(&mutex->changed);
             }
         }
@@ -309,14 +351,23 @@ void* threadStart(void* parameter) {
 WaitResult wait(Handle object, std::int32_t milliseconds) {
     if (!object)
         return WaitResult::Failed;
-    Reference keep(object);
     const std::uint32_t thread = currentThreadId();
+    const bool withoutLock = object->takesWithoutLock();
+    if (withoutLock) {
+        // Does not wait: the caller's own handle keeps the object alive.
+        const WaitResult result = object->tryTake(thread);
+        if (result != WaitResult::TimedOut || milliseconds == 0)
+            return result;
+    }
+    Reference keep(object);
     if (milliseconds != 0 && object->worthSpinning()) {
         // A hand-over is often a few instructions away: going to sleep and
         // being woken costs far more than a short spin.
         for (int spin = 0; spin < 100; ++spin) {
             if (object->looksFree(thread)) {
-                InternalLock guard(object->lock);
+                std::optional<InternalLock> guard;
+                if (!withoutLock)
+                    guard.emplace(object->lock);
                 const WaitResult result = object->tryTake(thread);
                 if (result != WaitResult::TimedOut)
                     return result;
@@ -326,6 +377,7 @@ WaitResult wait(Handle object, std::int32_t milliseconds) {
     }
     const timespec deadline = milliseconds > 0 ? deadlineAfter(milliseconds) : timespec{};
     InternalLock guard(object->lock);
+    Sleeper asleep(*object);
     for (;;) {
         const WaitResult result = object->tryTake(thread);
         if (result != WaitResult::TimedOut || milliseconds == 0)
@@ -354,20 +406,14 @@ bool releaseMutex(Handle handle) {
     if (!mutex)
         return false;
     const std::uint32_t thread = currentThreadId();
-    Reference keep(mutex);
-    bool freed;
-    {
-        InternalLock guard(mutex->lock);
-        if (mutex->owner != thread)
-            return false;
-        freed = --mutex->recursion == 0;
-        if (freed) {
-            mutex->owner = 0;
-            pthread_cond_signal(&mutex->changed);
-        }
-    }
-    if (freed)
-        forgetOwned(mutex);
+    if (mutex->owner.load(std::memory_order_relaxed) != thread)
+        return false;
+    if (--mutex->recursion != 0)
+        return true;
+    mutex->owner.store(0, std::memory_order_seq_cst);
+    mutex->wakeSleepers(false);
+    // Last: the reference of the owned list kept the mutex alive until here.
+    forgetOwned(mutex);
     return true;
 }
 
@@ -381,14 +427,15 @@ bool releaseSemaphore(Handle handle, std::int32_t count) {
     SemaphoreObject* semaphore = asKind<SemaphoreObject>(handle, Kind::Semaphore);
     if (!semaphore || count <= 0)
         return false;
-    InternalLock guard(semaphore->lock);
-    if (count > semaphore->maximum - semaphore->count)
-        return false;
-    semaphore->count += count;
-    if (count == 1)
-        pthread_cond_signal(&semaphore->changed);
-    else
-        pthread_cond_broadcast(&semaphore->changed);
+    // The waiter this lets through may close the semaphore at once, before
+    // the sleepers are woken.
+    Reference keep(semaphore);
+    std::int32_t current = semaphore->count.load(std::memory_order_seq_cst);
+    do {
+        if (count > semaphore->maximum - current)
+            return false;
+    } while (!semaphore->count.compare_exchange_weak(current, current + count, std::memory_order_seq_cst));
+    semaphore->wakeSleepers(count != 1);
     return true;
 }
 

@@ -1,24 +1,8 @@
-#include "general/thread_system.h"
-
-#include <cstdio>
+#include "general/threads.h"
+#include "container/exception.h"
+#include "general/thread_trace.h"
 
 namespace System {
-
-std::atomic<bool> report_kernel_activity{false};
-
-void writeTraceLine(const void* object, const char* function, const std::string& message) {
-    std::ostringstream line;
-    line << reinterpret_cast<const void*>(std::uintptr_t(Platform::currentThreadId())) << " (this=" << object
-         << ")<" << function << ">: " << message << '\n';
-    const std::string text = line.str();
-    CMutex& mutex = thread_report_mutex();
-    mutex.lock();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    mutex.release();
-}
-
-// ---------------------------------------------------------------- threads
 
 void COperation::run() {
     executing = true;
@@ -127,127 +111,6 @@ void CThread::terminate() {
     operation.executing = false;
 }
 
-// ---------------------------------------------------------------- synchronisation
-
-CMutex::~CMutex() {
-    Platform::releaseMutex(handle);
-    Platform::closeHandle(handle);
-}
-
-bool CMutex::tryLock(std::int32_t milliseconds) {
-    // An abandoned mutex is owned by the caller now, so it counts as taken.
-    const Platform::WaitResult result = Platform::wait(handle, milliseconds);
-    return result == Platform::WaitResult::Signalled || result == Platform::WaitResult::Abandoned;
-}
-
-CSemaphore::~CSemaphore() {
-    Platform::releaseSemaphore(handle, 1);
-    Platform::closeHandle(handle);
-}
-
-// The semaphore's count is the truth about a pending signal: `signaled` may
-// still be set for a moment after a waiter took the count, and a signal
-// given then must not merge with the one already taken.
-bool CSignal::countPending() {
-    if (!tryEnter())
-        return false;
-    leave();
-    return true;
-}
-
-void CSignal::signal() {
-    guard.lock();
-    if (!signaled || !countPending()) {
-        signaled = true;
-        leave();
-    }
-    guard.release();
-}
-
-void CSignal::taken() {
-    guard.lock();
-    signaled = countPending();
-    guard.release();
-}
-
-void CSignal::wait() {
-    enter();
-    taken();
-}
-
-bool CSignal::wait(std::int32_t milliseconds) {
-    if (!tryEnter(milliseconds))
-        return false;
-    taken();
-    return true;
-}
-
-void CSignal::reset() {
-    guard.lock();
-    if (signaled) {
-        tryEnter(); // does not block when a waiter has just taken the count
-        signaled = false;
-    }
-    guard.release();
-}
-
-void CBarrier::wait() {
-    lock.lock();
-    CSemaphore& current = gate[cycle & 1];
-    const std::uint32_t a = arrived + 1;
-    if (a < parties) {
-        arrived = a;
-        lock.release();
-        current.enter();
-        return;
-    }
-    arrived = 0;
-    ++cycle;
-    lock.release();
-    current.release(parties - 1);
-}
-
-void CReadWriteMutex::signalWrite() {
-    writerLock.lock();
-    for (std::uint32_t i = 0; i < readers; ++i)
-        slots.enter();
-    writerLock.release();
-}
-
-void CCounterObject::operator++(int) {
-    lock.lock();
-    ++value;
-    lock.release();
-}
-
-void CCounterObject::operator--(int) {
-    lock.lock();
-    if (value-- == 1)
-        zero.trigger();
-    lock.release();
-}
-
-void CCounterObject::operator+=(std::uint32_t n) {
-    lock.lock();
-    value += n;
-    lock.release();
-}
-
-void CCounterObject::operator-=(std::uint32_t n) {
-    lock.lock();
-    if (value == n)
-        zero.trigger();
-    value -= n;
-    lock.release();
-}
-
-CCounterObject::operator unsigned int() {
-    lock.lock();
-    const unsigned int current = value;
-    lock.release();
-    return current;
-}
-
 // ---------------------------------------------------------------- sequencer
 
 CSequencer::~CSequencer() {
@@ -277,9 +140,8 @@ bool CSequencer::startInfinitely() {
 }
 
 void CSequencer::finish() {
-    countLock.lock();
+    CMutexLock hold(countLock);
     remaining = 0;
-    countLock.release();
 }
 
 void CSequencer::terminate() {
@@ -293,10 +155,9 @@ void CSequencer::ThreadMain() {
         startSignal.wait();
         while (remaining != 0) {
             step.run();
-            countLock.lock();
+            CMutexLock hold(countLock);
             if (remaining != 0 && counting)
                 --remaining;
-            countLock.release();
         }
         doneSignal.signal();
     }

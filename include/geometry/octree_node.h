@@ -1,0 +1,66 @@
+#pragma once
+// The node shared by the two entity octrees: the plain one over float boxes
+// (entity_tree.h) and the one over sector-and-offset coordinates
+// (coordinates.h). The coordinate model M supplies the types (Scalar, Point,
+// Volume, Entity, Sum) and the arithmetic, comparisons and trace texts; the
+// node holds the rebuild and lookup. Use the two trees, not this template.
+//
+// Ownership: a node owns its children; it never owns or deletes entities,
+// which must outlive every tree that lists them.
+
+#include "container/buffer.h"
+#include "container/vector.h"
+
+#include <cstdint>
+
+namespace OctreeDetail {
+
+template <typename Derived, typename M> class TOctreeNode {
+public:
+    typedef typename M::Volume Volume;
+    typedef typename M::Entity Entity;
+    typedef typename M::Point Point;
+
+    CBuffer<Entity*> elementList; // this node's entities, not owned
+    Volume volume;
+    Point splitVector;
+    Derived* children[8]; // owned; null where an octant holds nothing
+    std::uint32_t level;  // further divisions allowed below this node
+    bool subdivided;
+
+    TOctreeNode();
+    TOctreeNode(const Volume& volume, unsigned int level);
+    TOctreeNode(const TOctreeNode& other);
+    TOctreeNode& operator=(const TOctreeNode& other);
+    virtual ~TOctreeNode();
+
+    // Deletes the children and empties the list; volume, split and level stay.
+    void clear();
+
+    Derived* getChild(unsigned char i) const { return i < 8 ? children[i] : nullptr; }
+    bool hasChildren() const { return subdivided; }
+    unsigned int getLevel() const { return level; }
+    const Point& getSplitVector() const { return splitVector; }
+    const Volume& getVolume() const { return volume; }
+    unsigned int countElements() const { return elementList.count(); }
+    const CBuffer<Entity*>& getElementList() const { return elementList; }
+    // Empties out and copies this node's entity pointers into it.
+    unsigned int getElements(CBuffer<Entity*>& out) const;
+
+protected:
+    void deleteChildren();
+    // Empties the node, then, unless there is no entity, sets the level
+    // (levels 0: the natural logarithm of the count) and the volume (the
+    // union of the boxes).
+    bool prepareRemap(const CBuffer<Entity*>& entities, unsigned int levels, float sectorSize);
+    void recursiveRemap(const CBuffer<Entity*>& input, float sectorSize);
+    // Appends every listed entity whose box overlaps the query, each once,
+    // and returns how many it appended.
+    unsigned int recursiveLookup(const Volume& query, CBuffer<Entity*>& result, float sectorSize);
+
+private:
+    void copyFrom(const TOctreeNode& other);
+    void chooseSplit(float sectorSize);
+};
+
+} // namespace OctreeDetail

@@ -1,0 +1,333 @@
+#pragma once
+// The rebuild and lookup of the octree node, instantiated by each tree's
+// source file for its coordinate model.
+
+#include "geometry/octree_node.h"
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <unordered_set>
+
+namespace OctreeDetail {
+
+namespace {
+
+constexpr unsigned int initialRoom = 1024;
+
+// One line of the rebuild trace, flushed.
+inline void trace(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+} // namespace
+
+template <typename D, typename M>
+TOctreeNode<D, M>::TOctreeNode()
+    : elementList(initialRoom), volume(), children(), level(1), subdivided(false) {
+    M::clear(splitVector);
+}
+
+template <typename D, typename M>
+TOctreeNode<D, M>::TOctreeNode(const Volume& box, unsigned int levels)
+    : elementList(initialRoom), volume(box), children(), level(levels), subdivided(false) {
+    M::clear(splitVector);
+}
+
+template <typename D, typename M>
+TOctreeNode<D, M>::TOctreeNode(const TOctreeNode& other)
+    : elementList(initialRoom), volume(other.volume), children(), level(other.level), subdivided(false) {
+    copyFrom(other);
+}
+
+template <typename D, typename M> TOctreeNode<D, M>& TOctreeNode<D, M>::operator=(const TOctreeNode& other) {
+    if (&other != this) {
+        deleteChildren();
+        copyFrom(other);
+    }
+    return *this;
+}
+
+template <typename D, typename M> TOctreeNode<D, M>::~TOctreeNode() {
+    deleteChildren();
+}
+
+// Copies everything but the children this node may still have; they must
+// have been deleted.
+template <typename D, typename M> void TOctreeNode<D, M>::copyFrom(const TOctreeNode& other) {
+    volume = other.volume;
+    M::copy(splitVector, other.splitVector);
+    level = other.level;
+    subdivided = other.subdivided;
+    elementList.reset();
+    elementList.append(other.elementList.begin, other.elementList.count());
+    for (int o = 0; o < 8; ++o)
+        children[o] = other.children[o] ? new D(*other.children[o]) : nullptr;
+}
+
+template <typename D, typename M> void TOctreeNode<D, M>::deleteChildren() {
+    for (D*& child : children) {
+        delete child;
+        child = nullptr;
+    }
+}
+
+template <typename D, typename M> void TOctreeNode<D, M>::clear() {
+    deleteChildren();
+    subdivided = false;
+    elementList.reset();
+}
+
+template <typename D, typename M> unsigned int TOctreeNode<D, M>::getElements(CBuffer<Entity*>& out) const {
+    out.reset();
+    out.append(elementList.begin, elementList.count());
+    return out.count();
+}
+
+namespace {
+
+template <typename M> bool overlaps(const typename M::Volume& a, const typename M::Volume& b, float size) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (!M::above(M::get(a.upper, axis), M::get(b.lower, axis), size) ||
+            !M::above(M::get(b.upper, axis), M::get(a.lower, axis), size))
+            return false;
+    return true;
+}
+
+// floor(ln(n)) for n >= 1.
+inline unsigned int levelsFor(unsigned int count) {
+    return unsigned(std::log(double(count)));
+}
+
+} // namespace
+
+template <typename D, typename M>
+bool TOctreeNode<D, M>::prepareRemap(const CBuffer<Entity*>& entities, unsigned int levels, float size) {
+    clear();
+    const unsigned int count = entities.count();
+    if (!count)
+        return false;
+    level = levels ? levels : levelsFor(count);
+    volume = entities[0]->box;
+    for (unsigned int i = 1; i < count; ++i) {
+        const Volume& box = entities[i]->box;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (M::compare(M::get(volume.lower, axis), M::get(box.lower, axis), size) > 0)
+                M::set(volume.lower, axis, M::get(box.lower, axis));
+            if (M::compare(M::get(volume.upper, axis), M::get(box.upper, axis), size) < 0)
+                M::set(volume.upper, axis, M::get(box.upper, axis));
+        }
+    }
+    return true;
+}
+
+template <typename D, typename M>
+void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size) {
+    const bool ownList = &input == &elementList;
+    trace("now processing node on level " + M::text(level) + " with " + M::text(input.count()) +
+          " input entities");
+    if (!ownList)
+        elementList.reset();
+    deleteChildren();
+    subdivided = false;
+    M::clear(splitVector);
+    trace(" determining center");
+
+    typename M::Sum sum;
+    M::clearSum(sum);
+    const unsigned int inputCount = input.count();
+    for (unsigned int i = 0; i < inputCount; ++i) {
+        Entity* entity = input[i];
+        if (!overlaps<M>(entity->box, volume, size))
+            continue;
+        for (int axis = 0; axis < 3; ++axis)
+            M::addToSum(sum, axis,
+                        M::centre(M::get(entity->box.lower, axis), M::get(entity->box.upper, axis), size),
+                        size);
+        if (!ownList)
+            elementList << entity;
+    }
+    M::sumToPoint(sum, splitVector);
+    if (level == 0 || elementList.count() < 2)
+        return;
+
+    M::mean(sum, elementList.count(), size, splitVector);
+    trace(" center is " + M::pointText(splitVector, size));
+    elementList.compactify();
+    trace(" compactified");
+
+    chooseSplit(size);
+    if (!subdivided)
+        return;
+
+    for (unsigned int o = 0; o < 8; ++o) {
+        Volume box = volume;
+        for (int axis = 0; axis < 3; ++axis) {
+            const bool upperHalf = (o >> (2 - axis)) & 1;
+            if (upperHalf)
+                M::set(box.lower, axis, M::get(splitVector, axis));
+            else
+                M::set(box.upper, axis, M::get(splitVector, axis));
+        }
+        children[o] = new D(box, level - 1);
+    }
+    for (unsigned int o = 0; o < 8; ++o) {
+        children[o]->recursiveRemap(elementList, size);
+        if (!children[o]->elementList.count()) {
+            delete children[o];
+            children[o] = nullptr;
+        }
+    }
+    D* only = nullptr;
+    unsigned int left = 0;
+    for (D* child : children)
+        if (child) {
+            only = child;
+            ++left;
+        }
+    if (left == 1 && !only->subdivided) {
+        for (D*& child : children) {
+            delete child;
+            child = nullptr;
+        }
+        subdivided = false;
+    }
+}
+
+// Chooses the split point from the mean centre in splitVector, axis by axis,
+// and decides whether the node is divided (sets subdivided).
+template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(float size) {
+    typedef typename M::Scalar Scalar;
+    Scalar finalValue[3];
+    bool collapsed[3] = {false, false, false};
+    int longest = 0;
+    Scalar longestHalf = M::subtract(M::get(volume.lower, 0), M::get(volume.lower, 0), size); // zero
+    const unsigned int count = elementList.count();
+
+    for (int axis = 0; axis < 3; ++axis) {
+        trace("  processing axis " + M::text(unsigned(axis)));
+        const Scalar lower = M::get(volume.lower, axis);
+        const Scalar upper = M::get(volume.upper, axis);
+        const Scalar margin = M::fifth(M::subtract(upper, lower, size), size);
+        const Scalar lowLimit = M::limit(M::add(lower, margin, size), size);
+        const Scalar highLimit = M::limit(M::subtract(upper, margin, size), size);
+        Scalar clamped = M::get(splitVector, axis);
+        if (M::compare(lowLimit, clamped, size) > 0)
+            clamped = lowLimit;
+        if (M::compare(highLimit, clamped, size) < 0)
+            clamped = highLimit;
+        M::set(splitVector, axis, clamped);
+
+        // Move the candidate off the entities it cuts. Once it has left the
+        // clamped centre it only moves further the same way, so the passes
+        // end; the bound only guards against rounding.
+        Scalar s = clamped;
+        bool moved = true;
+        for (unsigned int pass = 0; moved && pass <= 2 * count + 2; ++pass) {
+            moved = false;
+            for (unsigned int i = 0; i < count; ++i) {
+                const Scalar lo = M::get(elementList[i]->box.lower, axis);
+                const Scalar hi = M::get(elementList[i]->box.upper, axis);
+                if (!(M::compare(lo, s, size) < 0 && M::compare(hi, s, size) > 0))
+                    continue;
+                trace("  entity " + M::text(i) + " intersects new split at " + M::text(s, size));
+                trace("   entity range is " + M::text(lo, size) + " - " + M::text(hi, size));
+                const Scalar step = M::twentieth(M::subtract(hi, lo, size), size);
+                const int side = M::compare(s, clamped, size);
+                bool up;
+                if (side > 0) {
+                    trace("   moving new split to upper entity boundary");
+                    up = true;
+                } else if (side < 0) {
+                    trace("   moving new split to lower entity boundary");
+                    up = false;
+                } else {
+                    trace("   rare case");
+                    up = M::compare(M::centre(lo, hi, size), s, size) <= 0;
+                }
+                s = up ? M::add(hi, step, size) : M::subtract(lo, step, size);
+                moved = true;
+            }
+        }
+        trace(" split vector component determined at " + M::text(s, size));
+
+        if (M::compare(s, lower, size) < 0)
+            s = lower;
+        else if (M::compare(s, upper, size) > 0)
+            s = upper;
+        trace(" split vector component clamped to " + M::text(s, size));
+
+        const Scalar half = M::half(margin, size);
+        const Scalar lowWall = M::add(lower, half, size);
+        const Scalar highWall = M::subtract(upper, half, size);
+        if (M::compare(s, lowWall, size) < 0) {
+            s = lowWall;
+            collapsed[axis] = true;
+        } else if (M::compare(s, highWall, size) > 0) {
+            s = highWall;
+            collapsed[axis] = true;
+        }
+        finalValue[axis] = s;
+        trace(" final split vector component determined at " + M::text(s, size));
+
+        if (M::compare(half, longestHalf, size) > 0) {
+            longestHalf = half;
+            longest = axis;
+        }
+    }
+
+    if (collapsed[0] && collapsed[1] && collapsed[2]) {
+        trace(" all collapsed");
+        if (count < 4)
+            return;
+        trace("  but split required");
+        for (int axis = 0; axis < 3; ++axis)
+            if (axis != longest)
+                M::set(splitVector, axis, finalValue[axis]);
+    } else {
+        for (int axis = 0; axis < 3; ++axis)
+            M::set(splitVector, axis, finalValue[axis]);
+    }
+    subdivided = true;
+}
+
+template <typename D, typename M>
+unsigned int TOctreeNode<D, M>::recursiveLookup(const Volume& query, CBuffer<Entity*>& result, float size) {
+    const unsigned int count = elementList.count();
+    if (!count || !overlaps<M>(volume, query, size))
+        return 0;
+    if (level == 0 || count < 8 * level || !subdivided) {
+        unsigned int found = 0;
+        for (unsigned int i = 0; i < count; ++i)
+            if (overlaps<M>(elementList[i]->box, query, size)) {
+                result << elementList[i];
+                ++found;
+            }
+        return found;
+    }
+
+    // Entities that span octants are listed by several children. A child
+    // that found all of this node's entities (each once) found them all, so
+    // the whole list stands in; otherwise the children's findings are
+    // merged, each entity kept once.
+    const unsigned int start = result.count();
+    for (D* child : children) {
+        if (!child)
+            continue;
+        if (child->recursiveLookup(query, result, size) == count) {
+            result.truncate(start);
+            result.append(elementList.begin, count);
+            return count;
+        }
+    }
+    std::unordered_set<Entity*> seen;
+    unsigned int kept = start;
+    const unsigned int end = result.count();
+    for (unsigned int i = start; i < end; ++i)
+        if (seen.insert(result[i]).second)
+            result[kept++] = result[i];
+    result.truncate(kept);
+    return kept - start;
+}
+
+} // namespace OctreeDetail

@@ -1,0 +1,230 @@
+#include "geometry/entity_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Box : public CEntityTree::Entity {
+public:
+    Box(float x0, float y0, float z0, float x1, float y1, float z1) : Entity("box") {
+        box = {{x0, y0, z0}, {x1, y1, z1}};
+    }
+};
+
+// Collects what the rebuild traces on standard output.
+class TraceCapture {
+public:
+    TraceCapture() : saved_(std::cout.rdbuf(text_.rdbuf())) {}
+    ~TraceCapture() { std::cout.rdbuf(saved_); }
+    std::string text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* saved_;
+};
+
+// Rebuilds the tree from the boxes in their order.
+void remapFrom(CEntityTree& tree, const std::vector<std::unique_ptr<Box>>& boxes, unsigned int levels) {
+    CBuffer<CEntityTree::Entity*> list;
+    for (const auto& b : boxes)
+        list << b.get();
+    tree.remap(list, levels);
+}
+
+std::vector<std::unique_ptr<Box>> identical(unsigned int n, float x, float y, float z) {
+    std::vector<std::unique_ptr<Box>> boxes;
+    for (unsigned int i = 0; i < n; ++i)
+        boxes.emplace_back(new Box(0, 0, 0, x, y, z));
+    return boxes;
+}
+
+TEST(EntityTree, EmptyRemapKeepsLevelAndVolumeAndTracesNothing) {
+    CEntityTree tree({{1, 2, 3}, {4, 5, 6}}, 5);
+    CBuffer<CEntityTree::Entity*> none;
+    TraceCapture trace;
+    tree.remap(none, 0);
+    EXPECT_EQ(trace.text(), "");
+    EXPECT_EQ(tree.getLevel(), 5u);
+    EXPECT_EQ(tree.getVolume().upper[2], 6.0f);
+    EXPECT_FALSE(tree.hasChildren());
+    EXPECT_EQ(tree.countElements(), 0u);
+    EXPECT_EQ(tree.getChild(8), nullptr);
+}
+
+TEST(EntityTree, TwoEntitiesMakeALeafWithTwoTraceLines) {
+    std::vector<std::unique_ptr<Box>> boxes;
+    boxes.emplace_back(new Box(0, 0, 0, 1, 1, 1));
+    boxes.emplace_back(new Box(2, -1, 0, 3, 1, 4));
+    TraceCapture trace;
+    CEntityTree tree;
+    remapFrom(tree, boxes, 0);
+    EXPECT_EQ(trace.text(), "now processing node on level 0 with 2 input entities\n determining center\n");
+    EXPECT_EQ(tree.getLevel(), 0u);
+    EXPECT_FALSE(tree.hasChildren());
+    EXPECT_EQ(tree.countElements(), 2u);
+    EXPECT_EQ(tree.getVolume().lower[1], -1.0f);
+    EXPECT_EQ(tree.getVolume().upper[2], 4.0f);
+}
+
+TEST(EntityTree, ChosenLevelIsTheLogarithmOfTheCount) {
+    const struct {
+        unsigned int count, level;
+    } cases[] = {{1, 0}, {2, 0}, {3, 1}, {7, 1}, {8, 2}, {20, 2}, {21, 3}, {100, 4}};
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<Box>> boxes;
+        for (unsigned int i = 0; i < c.count; ++i)
+            boxes.emplace_back(new Box(float(i), 0, 0, i + 0.5f, 1, 1));
+        TraceCapture trace;
+        CEntityTree tree;
+        remapFrom(tree, boxes, 0);
+        EXPECT_EQ(tree.getLevel(), c.level) << c.count;
+    }
+}
+
+// Boxes that all cover the centre push the split to the walls on every axis:
+// three stay a leaf at the clamped mean, four are divided, keeping the mean on
+// the longest axis.
+TEST(EntityTree, CollapsedAxesSplitOnlyFromFourEntities) {
+    {
+        auto boxes = identical(3, 10, 4, 2);
+        TraceCapture trace;
+        CEntityTree tree;
+        remapFrom(tree, boxes, 0);
+        EXPECT_FALSE(tree.hasChildren());
+        EXPECT_EQ(tree.getSplitVector()[0], 5.0f);
+        EXPECT_EQ(tree.getSplitVector()[1], 2.0f);
+        EXPECT_NE(trace.text().find(
+                      "  entity 0 intersects new split at 5\n   entity range is 0 - 10\n   rare case\n"),
+                  std::string::npos);
+        EXPECT_NE(trace.text().find(" all collapsed\n"), std::string::npos);
+        EXPECT_EQ(trace.text().find("but split required"), std::string::npos);
+    }
+    auto boxes = identical(4, 10, 4, 2);
+    TraceCapture trace;
+    CEntityTree tree;
+    remapFrom(tree, boxes, 0);
+    ASSERT_TRUE(tree.hasChildren());
+    EXPECT_FLOAT_EQ(tree.getSplitVector()[0], 5.0f);
+    EXPECT_FLOAT_EQ(tree.getSplitVector()[1], 3.6f);
+    EXPECT_FLOAT_EQ(tree.getSplitVector()[2], 1.8f);
+    EXPECT_NE(trace.text().find(" all collapsed\n  but split required\n"), std::string::npos);
+    EXPECT_NE(trace.text().find(" center is f(5, 2, 1)\n compactified\n"), std::string::npos);
+    for (unsigned char o = 0; o < 8; ++o) {
+        const CEntityTree* child = tree.getChild(o);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->countElements(), 4u);
+        EXPECT_EQ(child->getVolume().lower[0], o & 4 ? tree.getSplitVector()[0] : 0.0f);
+        EXPECT_EQ(child->getVolume().upper[2], o & 1 ? 2.0f : tree.getSplitVector()[2]);
+    }
+}
+
+std::set<const CEntityTree::Entity*> bruteForce(const std::vector<std::unique_ptr<Box>>& boxes,
+                                                const CEntityTree::Volume& q) {
+    std::set<const CEntityTree::Entity*> found;
+    for (const auto& b : boxes) {
+        bool overlap = true;
+        for (int a = 0; a < 3; ++a)
+            overlap &= b->box.upper[a] > q.lower[a] && q.upper[a] > b->box.lower[a];
+        if (overlap)
+            found.insert(b.get());
+    }
+    return found;
+}
+
+// Small and large boxes (the large ones span many octants) against a linear
+// scan: the same entities, each once.
+TEST(EntityTree, LookupFindsExactlyWhatALinearScanFinds) {
+    for (unsigned int seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> position(0, 100), size(0.1f, 3), big(10, 60);
+        std::vector<std::unique_ptr<Box>> boxes;
+        for (int i = 0; i < 400; ++i) {
+            const float x = position(random), y = position(random), z = position(random);
+            const float s = i % 10 == 0 ? big(random) : size(random);
+            boxes.emplace_back(new Box(x, y, z, x + s, y + s * 0.5f, z + s));
+        }
+        TraceCapture trace;
+        CEntityTree tree;
+        remapFrom(tree, boxes, seed == 4 ? 3 : 0);
+        ASSERT_TRUE(tree.hasChildren());
+        for (int q = 0; q < 200; ++q) {
+            const float x = position(random), y = position(random), z = position(random);
+            const float s = q % 3 == 0 ? big(random) : size(random) * 5;
+            const CEntityTree::Volume query = {{x, y, z}, {x + s, y + s, z + s}};
+            CBuffer<CEntityTree::Entity*> result;
+            const unsigned int count = tree.lookup(query, result);
+            ASSERT_EQ(count, result.count());
+            const std::set<const CEntityTree::Entity*> found(result.begin, result.fillEnd);
+            EXPECT_EQ(found.size(), result.count()) << "an entity was returned twice";
+            EXPECT_EQ(found, bruteForce(boxes, query)) << "seed " << seed << " query " << q;
+        }
+        CBuffer<CEntityTree::Entity*> everything;
+        tree.lookup({{-1, -1, -1}, {200, 200, 200}}, everything);
+        EXPECT_EQ(everything.count(), boxes.size());
+    }
+}
+
+TEST(EntityTree, TouchingBoxesDoNotOverlap) {
+    std::vector<std::unique_ptr<Box>> boxes;
+    boxes.emplace_back(new Box(0, 0, 0, 1, 1, 1));
+    boxes.emplace_back(new Box(1, 0, 0, 2, 1, 1));
+    boxes.emplace_back(new Box(0, 0, 0, 2, 1, 0)); // flat on the volume's lower z wall
+    TraceCapture trace;
+    CEntityTree tree;
+    remapFrom(tree, boxes, 1);
+    CBuffer<CEntityTree::Entity*> result;
+    EXPECT_EQ(tree.lookup({{2, 0, 0}, {3, 1, 1}}, result), 0u);
+    EXPECT_EQ(tree.lookup({{0.5f, 0.5f, 0.5f}, {1, 0.6f, 0.6f}}, result), 1u);
+    EXPECT_EQ(result[0], boxes[0].get());
+}
+
+TEST(EntityTree, CopiesAreDeepAndSelfAssignmentKeepsTheTree) {
+    std::vector<std::unique_ptr<Box>> boxes;
+    for (int i = 0; i < 40; ++i)
+        boxes.emplace_back(
+            new Box(float(i % 5) * 3, float(i / 5) * 3, 0, float(i % 5) * 3 + 1, float(i / 5) * 3 + 1, 1));
+    TraceCapture trace;
+    CEntityTree tree;
+    remapFrom(tree, boxes, 0);
+    ASSERT_TRUE(tree.hasChildren());
+    CEntityTree copy(tree);
+    CEntityTree assigned;
+    assigned = tree;
+    assigned = assigned;
+    tree.clear();
+    EXPECT_FALSE(tree.hasChildren());
+    for (CEntityTree* other : {&copy, &assigned}) {
+        EXPECT_TRUE(other->hasChildren());
+        EXPECT_EQ(other->countElements(), 40u);
+        CBuffer<CEntityTree::Entity*> result;
+        other->lookup({{-1, -1, -1}, {1.5f, 1.5f, 2}}, result);
+        ASSERT_EQ(result.count(), 1u);
+        EXPECT_EQ(result[0], boxes[0].get());
+        CBuffer<CEntityTree::Entity*> elements;
+        EXPECT_EQ(other->getElements(elements), 40u);
+    }
+}
+
+TEST(EntityTree, VectorFormListsTheVectorsEntities) {
+    CVector<CEntityTree::Entity> owned;
+    for (int i = 0; i < 12; ++i)
+        owned.append(new Box(float(i), 0, 0, i + 0.5f, 1, 1));
+    TraceCapture trace;
+    CEntityTree tree;
+    tree.remap(owned, 0);
+    EXPECT_EQ(tree.countElements(), 12u);
+    EXPECT_EQ(tree.getElementList()[0], owned[0]);
+    CBuffer<CEntityTree::Entity*> result;
+    EXPECT_EQ(tree.lookup({{3.2f, 0, 0}, {5.2f, 1, 1}}, result), 3u); // 3, 4 and 5
+}
+
+} // namespace
