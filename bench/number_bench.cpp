@@ -1,5 +1,7 @@
 // Number texts and text-to-number readers against the C library and
-// <charconv>.
+// <charconv>. The texts are whole string objects on both sides: the
+// baselines format into a buffer and make a std::string of it, as the
+// library makes a CString.
 #include "string/converter.h"
 #include "string/number_format.h"
 #include "string/str_class.h"
@@ -32,8 +34,9 @@ void BM_IntToStr_Baseline_snprintf(benchmark::State& state) {
     size_t i = 0;
     char buffer[32];
     for (auto _ : state) {
-        std::snprintf(buffer, sizeof buffer, "%d", ints[i++ % ints.size()]);
-        benchmark::DoNotOptimize(buffer);
+        int n = std::snprintf(buffer, sizeof buffer, "%d", ints[i++ % ints.size()]);
+        std::string s(buffer, std::size_t(n));
+        benchmark::DoNotOptimize(s.data());
     }
 }
 BENCHMARK(BM_IntToStr_Baseline_snprintf);
@@ -43,7 +46,8 @@ void BM_IntToStr_Baseline_to_chars(benchmark::State& state) {
     char buffer[32];
     for (auto _ : state) {
         auto result = std::to_chars(buffer, buffer + sizeof buffer, ints[i++ % ints.size()]);
-        benchmark::DoNotOptimize(result.ptr);
+        std::string s(buffer, result.ptr);
+        benchmark::DoNotOptimize(s.data());
     }
 }
 BENCHMARK(BM_IntToStr_Baseline_to_chars);
@@ -61,8 +65,9 @@ void BM_FloatToStr_Baseline_snprintf(benchmark::State& state) {
     size_t i = 0;
     char buffer[64];
     for (auto _ : state) {
-        std::snprintf(buffer, sizeof buffer, "%.5f", double(floats[i++ % floats.size()]));
-        benchmark::DoNotOptimize(buffer);
+        int n = std::snprintf(buffer, sizeof buffer, "%.5f", double(floats[i++ % floats.size()]));
+        std::string s(buffer, std::size_t(n));
+        benchmark::DoNotOptimize(s.data());
     }
 }
 BENCHMARK(BM_FloatToStr_Baseline_snprintf);
@@ -73,7 +78,8 @@ void BM_FloatToStr_Baseline_to_chars(benchmark::State& state) {
     for (auto _ : state) {
         auto result = std::to_chars(buffer, buffer + sizeof buffer, floats[i++ % floats.size()],
                                     std::chars_format::fixed, 5);
-        benchmark::DoNotOptimize(result.ptr);
+        std::string s(buffer, result.ptr);
+        benchmark::DoNotOptimize(s.data());
     }
 }
 BENCHMARK(BM_FloatToStr_Baseline_to_chars);

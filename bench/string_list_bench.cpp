@@ -1,7 +1,9 @@
 // The string list's splitter on a generated 10,000-line configuration, set
 // up as the configuration reader sets it for value lines, against a plain
 // std::string_view splitter that applies the same rules (operators longest
-// first, brackets and quotes kept together, blanks trimmed).
+// first, brackets and quotes kept together, blanks trimmed). Both produce
+// owned copies of the entries: the list its strings, the baseline a
+// std::string for each.
 #include "container/lists.h"
 
 #include <benchmark/benchmark.h>
@@ -74,10 +76,11 @@ void BM_StringListSplitConfiguration(benchmark::State& state) {
 }
 BENCHMARK(BM_StringListSplitConfiguration)->Unit(benchmark::kMillisecond);
 
-// The baseline: the same rules over std::string_view, entries as views.
+// The baseline: the same rules over std::string_view, entries copied into
+// strings.
 class PlainSplitter {
 public:
-    void split(std::string_view line, std::vector<std::string_view>& out) const {
+    void split(std::string_view line, std::vector<std::string>& out) const {
         static const std::string_view operators[] = {":=", "+=", "-=", "*=", "/=", "="};
         std::size_t start = 0;
         int level = 0;
@@ -117,7 +120,7 @@ public:
             for (std::string_view op : operators) {
                 if (line.compare(i, op.size(), op) == 0) {
                     push(line.substr(start, i - start), out);
-                    out.push_back(op);
+                    out.emplace_back(op);
                     i += op.size() - 1;
                     start = i + 1;
                     break;
@@ -129,19 +132,19 @@ public:
     }
 
 private:
-    static void push(std::string_view text, std::vector<std::string_view>& out) {
+    static void push(std::string_view text, std::vector<std::string>& out) {
         const auto first = text.find_first_not_of(" \t");
         if (first == std::string_view::npos)
             return;
         const auto last = text.find_last_not_of(" \t");
-        out.push_back(text.substr(first, last - first + 1));
+        out.emplace_back(text.substr(first, last - first + 1));
     }
 };
 
-void BM_StringListSplitConfiguration_Baseline_string_view(benchmark::State& state) {
+void BM_StringListSplitConfiguration_Baseline_std_string(benchmark::State& state) {
     const std::vector<std::string>& lines = configuration();
     PlainSplitter splitter;
-    std::vector<std::string_view> out;
+    std::vector<std::string> out;
     std::size_t entries = 0;
     for (auto _ : state) {
         for (const std::string& line : lines) {
@@ -155,7 +158,7 @@ void BM_StringListSplitConfiguration_Baseline_string_view(benchmark::State& stat
     state.counters["entries"] = double(entries) / double(state.iterations());
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(lines.size()));
 }
-BENCHMARK(BM_StringListSplitConfiguration_Baseline_string_view)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringListSplitConfiguration_Baseline_std_string)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,8 +2,8 @@
 // library doing the plain job:
 // - CStringFile line reading with comment removal (trace log on, as the
 //   viewer runs it, and off) against std::getline on an ifstream;
-// - CLog writes, which reach the file at once, against fwrite without a
-//   flush per write.
+// - CLog writes, which reach the file at once, against fwrite with a flush
+//   after every write, as the log does.
 
 #include "io/log.h"
 #include "io/string_file.h"
@@ -84,17 +84,20 @@ void BM_CLogWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_CLogWrite);
 
-void BM_FwriteNoFlush(benchmark::State& state) {
+// The log flushes after the text and again after the line end.
+void BM_FwriteFlushEachWrite(benchmark::State& state) {
     std::FILE* file = std::fopen("baseline.log", "wb");
     const std::size_t length = std::char_traits<char>::length(LogLine);
     for (auto _ : state) {
         std::fwrite(LogLine, 1, length, file);
+        std::fflush(file);
         std::fwrite("\n", 1, 1, file);
+        std::fflush(file);
     }
     std::fclose(file);
     state.SetItemsProcessed(std::int64_t(state.iterations()));
 }
-BENCHMARK(BM_FwriteNoFlush);
+BENCHMARK(BM_FwriteFlushEachWrite);
 
 } // namespace
 

@@ -37,14 +37,23 @@ Node* findNode(const Tree& tree, unsigned value) {
     return node;
 }
 
+// Insertion and removal without any search on either side: the tree has no
+// find of its own (its users walk the nodes), so both sides remove through
+// the handle their insertion returned. The tree holds pointers to elements
+// its caller made; they are made once here and kept on removal, so that
+// both sides allocate one node per insertion.
 void BM_Quill_treeInsertRemove(benchmark::State& state) {
     auto keys = shuffledKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<Key> elements(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        elements[i].value = keys[i];
+    std::vector<Node*> nodes(keys.size());
     for (auto _ : state) {
-        Tree tree;
-        for (unsigned k : keys)
-            tree.insert(new Key{k});
-        for (unsigned k : keys)
-            tree.removeNode(findNode(tree, k), false);
+        CReferenceBinaryTree<Key, KeyOrder> tree;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            nodes[i] = tree.insert(&elements[i]);
+        for (Node* node : nodes)
+            tree.removeNode(node, true);
         benchmark::DoNotOptimize(tree.root);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -53,18 +62,20 @@ BENCHMARK(BM_Quill_treeInsertRemove)->Arg(1000)->Arg(100000);
 
 void BM_Std_setInsertErase(benchmark::State& state) {
     auto keys = shuffledKeys(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::set<unsigned>::iterator> positions(keys.size());
     for (auto _ : state) {
         std::set<unsigned> set;
-        for (unsigned k : keys)
-            set.insert(k);
-        for (unsigned k : keys)
-            set.erase(k);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            positions[i] = set.insert(keys[i]).first;
+        for (auto position : positions)
+            set.erase(position);
         benchmark::DoNotOptimize(set.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Std_setInsertErase)->Arg(1000)->Arg(100000);
 
+// Look-up: the walk the tree's users do, against std::set::find.
 void BM_Quill_treeFind(benchmark::State& state) {
     auto keys = shuffledKeys(static_cast<std::size_t>(state.range(0)));
     Tree tree;

@@ -1,8 +1,9 @@
 #pragma once
 // The exact-size heap array and the allocation helpers under the containers.
 
-#include "container/serializable.h"
+#include "container/assert.h"
 #include "container/exception.h"
+#include "container/serializable.h"
 
 #include <cstring>
 #include <new>
@@ -143,14 +144,26 @@ public:
     unsigned int count() const { return count_; }
     unsigned int contentSize() const { return count_ * unsigned(sizeof(T)); }
 
-    T& operator[](unsigned int i) { return data[i]; }
-    const T& operator[](unsigned int i) const { return data[i]; }
+    T& operator[](unsigned int i) {
+        QUILL_ASSERT_CHECKED(i < count_);
+        return data[i];
+    }
+    const T& operator[](unsigned int i) const {
+        QUILL_ASSERT_CHECKED(i < count_);
+        return data[i];
+    }
     T* operator+(unsigned int i) { return data + i; }
     const T* operator+(unsigned int i) const { return data + i; }
     T* pointer() { return data; }
     const T* pointer() const { return data; }
-    T& last() { return data[count_ - 1]; }
-    const T& last() const { return data[count_ - 1]; }
+    T& last() {
+        QUILL_ASSERT_CHECKED(count_ != 0);
+        return data[count_ - 1];
+    }
+    const T& last() const {
+        QUILL_ASSERT_CHECKED(count_ != 0);
+        return data[count_ - 1];
+    }
 
     template <typename U = T, typename = std::enable_if_t<std::is_same<U, float>::value>>
     operator const float*() const {

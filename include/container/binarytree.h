@@ -81,30 +81,57 @@ public:
     }
 
     // Inserts into this subtree; returns the new node or the node already
-    // holding an equal element.
+    // holding an equal element. The same as descending recursively and, on
+    // the way back, restoring the balance on the side that received the
+    // element and recomputing; done in a loop, and above a subtree that
+    // neither grew nor rotated only the counts change, so the other side is
+    // not looked at there.
     CBinaryNode* insertRec(T* e) {
+        CBinaryNode* node = this;
         int side;
-        if (this->greater(element, e))
-            side = 0;
-        else if (this->less(element, e))
-            side = 1;
-        else
-            return this;
-        CBinaryNode* result;
-        if (!child[side]) {
-            child[side] = new CBinaryNode(tree, this, e);
-            result = child[side];
-        } else {
-            result = child[side]->insertRec(e);
-            if (heightOf(child[side]) - heightOf(child[1 - side]) > 1) {
-                CBinaryNode* c = child[side];
-                if (heightOf(c->child[1 - side]) > heightOf(c->child[side]))
-                    c->rotate(static_cast<unsigned char>(side));
-                rotate(static_cast<unsigned char>(1 - side));
-            }
+        for (;;) {
+            if (this->greater(node->element, e))
+                side = 0;
+            else if (this->less(node->element, e))
+                side = 1;
+            else
+                return node;
+            if (!node->child[side])
+                break;
+            node = node->child[side];
         }
-        recompute();
-        return result;
+        CBinaryNode* const result = new CBinaryNode(tree, node, e);
+        node->child[side] = result;
+
+        // A rotation recomputes the rotated node's parent from a child that
+        // is not recomputed yet, so each parent's height is taken before its
+        // child is worked on.
+        CBinaryNode* below = nullptr; // the child on `side` before the insertion
+        std::int32_t belowHeight = 0;
+        std::int32_t nodeHeight = node->height;
+        for (;;) {
+            CBinaryNode* const parentBefore = node->parent;
+            const std::int32_t parentHeight = parentBefore ? parentBefore->height : 0;
+            const int parentSide = parentBefore && parentBefore->child[1] == node ? 1 : 0;
+            if (below && node->child[side] == below && below->height == belowHeight) {
+                ++node->count;
+            } else {
+                if (heightOf(node->child[side]) - heightOf(node->child[1 - side]) > 1) {
+                    CBinaryNode* c = node->child[side];
+                    if (heightOf(c->child[1 - side]) > heightOf(c->child[side]))
+                        c->rotate(static_cast<unsigned char>(side));
+                    node->rotate(static_cast<unsigned char>(1 - side));
+                }
+                node->recompute();
+            }
+            if (node == this)
+                return result;
+            below = node;
+            belowHeight = nodeHeight;
+            node = parentBefore;
+            nodeHeight = parentHeight;
+            side = parentSide;
+        }
     }
 
     // Removes this node from its tree and deletes it (with its element unless
@@ -217,12 +244,31 @@ public:
     }
 
     // Removes the node and deletes it, with its element unless keepElement.
+    // The same as terminate() and rebalanceUpper(former parent, null); above
+    // the first subtree whose height the removal left unchanged only the
+    // counts change, so the walk just lowers them from there.
     void removeNode(Node* node, bool keepElement) {
         if (keepElement)
             node->element = nullptr;
         Node* formerParent = node->parent;
+        // A rotation recomputes the rotated node's parent from a child that
+        // is not recomputed yet, so each height is taken before the node
+        // below it is worked on; the former parent's before terminate().
+        std::int32_t before = formerParent ? formerParent->height : 0;
         node->terminate();
-        rebalanceUpper(formerParent, nullptr);
+        for (Node* at = formerParent; at;) {
+            Node* const parentBefore = at->parent;
+            const std::int32_t parentHeight = parentBefore ? parentBefore->height : 0;
+            at->balance();
+            const bool rotated = at->parent != parentBefore;
+            if (!rotated && at->height == before) {
+                for (Node* above = parentBefore; above; above = above->parent)
+                    --above->count;
+                break;
+            }
+            at = parentBefore;
+            before = parentHeight;
+        }
         --count;
     }
 };

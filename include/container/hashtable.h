@@ -171,7 +171,7 @@ public:
             tCarrier& candidate = carriers[j];
             if (!candidate.occupied)
                 break;
-            const unsigned int home = candidate.hash % length;
+            const unsigned int home = homeSlot(candidate.hash, length);
             const bool moves = j > hole ? (home <= hole || home > j) : (home <= hole && home > j);
             if (moves) {
                 carriers[hole] = std::move(candidate);
@@ -201,6 +201,13 @@ protected:
     }
 
 private:
+    // hash % length; the table doubles and halves from 4, so its length is
+    // a power of two unless a caller resized it otherwise, and a mask is
+    // much cheaper than a division.
+    static unsigned int homeSlot(unsigned int hash, unsigned int length) {
+        return (length & (length - 1)) == 0 ? hash & (length - 1) : hash % length;
+    }
+
     template <typename T> tCarrier* probe(unsigned int hash, const T& key) const {
         return probe(carriers, hash, key);
     }
@@ -210,7 +217,7 @@ private:
     template <typename T>
     static tCarrier* probe(const CArray<tCarrier>& slots, unsigned int hash, const T& key) {
         const unsigned int length = slots.length();
-        unsigned int i = hash % length;
+        unsigned int i = homeSlot(hash, length);
         while (slots[i].occupied) {
             if (slots[i].hash == hash && HashTableDetail::keyEquals(slots[i].key, key))
                 break;

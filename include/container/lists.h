@@ -17,6 +17,7 @@
 #include "string/str_class.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Lists {
 
@@ -176,6 +177,8 @@ private:
     std::uint32_t walkSlot = 0;  // index of the walk position
     std::uint32_t readIndex = 0; // entry read by the next operator>>
 
+    void appendOwned(std::unique_ptr<CString> text);
+    void insertOwned(std::unique_ptr<CString> text, unsigned int position);
     template <bool Debug> void splitText(State& state, const char* text);
     void flush(State& state);
     void addRange(const char* text, unsigned int length, const unsigned char* trimTable);

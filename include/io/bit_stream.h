@@ -65,6 +65,6 @@ public:
 
 private:
     void pushFast(unsigned value, unsigned bits);
-    void dropOne();
+    void dropBitsTo(std::uint32_t position);
     bool popMark(std::uint32_t& position);
 };

@@ -44,6 +44,13 @@ public:
 
     bool isActive() const { return active; }
     bool writeAccess() const { return writeEnabled || writePossible; }
+    // Whether update access is held now (not merely possible).
+    bool updateEnabled() const { return writeEnabled; }
+    // The C stream in direct access, null for a memory image; read-only
+    // observers only (an alias shares its owner's).
+    const std::FILE* stream() const { return f; }
+    // The image buffer's size in pages of 256 bytes.
+    std::uint32_t imagePages() const { return capacity; }
     bool beginWrite();
     bool update();
     std::uint32_t size() const { return length; }
@@ -65,6 +72,7 @@ public:
     bool applyBufferSize(unsigned int newLength);
     bool openStream(bool write);
 
+private:
     std::FILE* f;
     unsigned char* data;
     bool writeEnabled;
@@ -77,7 +85,6 @@ public:
     OpenMode mode;
     char name[256];
 
-private:
     bool setName(const char* newName);
     bool readSize(std::uint32_t& size);
     bool seekTo(std::uint64_t offset);

@@ -10,7 +10,10 @@
 //
 // Loading checks every header against the bytes its container really has
 // (pad included) and nests at most MaxDepth containers; a load that meets
-// a chunk that does not fit reports failure.
+// a chunk that does not fit reports failure. Files and memory blocks go
+// through the same parser: a file is read into memory first. Any "RIFF"
+// chunk whose fifth to eighth data bytes look like a chunk id starts with a
+// form type, which is dropped (and never written).
 
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +37,14 @@ public:
     virtual ~CRiffChunk();
 
     void clear();
-    // False when the file cannot be opened or does not load completely.
+    // False when the file cannot be opened or read, or does not load
+    // completely (as loadFromData of its bytes).
     bool loadFromFile(const char* path);
     // The bytes consumed, 0 when the block does not load completely.
     unsigned int loadFromData(const void* data, unsigned int length);
-    // Read one chunk; the bytes consumed: 0 when nothing could be read, 8
-    // for a chunk larger than the bytes available (kept empty).
+    // Read one chunk; the bytes consumed: 0 when nothing could be read (or
+    // the file ends inside the chunk), 8 for a chunk larger than the bytes
+    // available (kept empty). fromFile leaves the stream after the chunk.
     unsigned int fromFile(std::FILE* f, unsigned int available, bool root);
     unsigned int fromData(const unsigned char* data, unsigned int available, bool root);
 
@@ -47,6 +52,9 @@ public:
     bool saveToFile(const char* path);
     // The caller's buffer must hold resolveSize(true) bytes.
     unsigned int saveToData(void* out);
+    // Both write this chunk with the sizes as they stand and return the
+    // bytes written (headers, data and pads); toFile returns 0 when a header
+    // could not be written.
     unsigned int toFile(std::FILE* f, bool root);
     unsigned int toData(unsigned char* out, bool root);
 
@@ -77,6 +85,8 @@ public:
     bool isID(const char* id) const;
     std::uint32_t size() const { return _info.size; }
     bool multipleOf(unsigned int n) const { return n && _info.size && _info.size % n == 0; }
+    // Copies size() bytes (zeros for a chunk without a data buffer) and
+    // returns size().
     unsigned int get(void* dst) const;
     // The number of bytes copied: min(size, max).
     unsigned int get(void* dst, unsigned int max) const;
@@ -89,6 +99,9 @@ public:
     CRiffChunk* nextChunk() const { return nextSibling; }
     CRiffChunk* firstChildChunk() const { return firstChild; }
 
+private:
+    struct LoadState;
+
     std::uint32_t streamPos;
     unsigned char* _data;
     CRiffChunk* firstChild;
@@ -99,11 +112,8 @@ public:
     std::uint32_t cursorIndex;
     TInfo _info;
 
-private:
-    struct LoadState;
     bool isContainer(bool root) const;
-    unsigned int readFile(std::FILE* f, std::uint32_t available, bool root, LoadState& state);
-    unsigned int readData(const unsigned char* data, std::uint32_t available, bool root, LoadState& state);
+    unsigned int parse(const unsigned char* data, std::uint32_t available, bool root, LoadState& state);
     void destroyChildren();
     bool writeFile(std::FILE* f, bool root, unsigned int& result);
 };

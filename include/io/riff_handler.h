@@ -47,7 +47,7 @@ public:
     bool assign(unsigned char* buffer, std::uint32_t length);
     void close();
     bool reset();
-    CString getFileName() const { return CString(name); }
+    CString getFileName() const { return CString(fileName()); }
 
     // Navigation.
     bool enter();
@@ -64,7 +64,8 @@ public:
     void forget();
 
     // Queries.
-    SRiffChunk* getChunk() { return &current; }
+    // The cursor's record, read-only: edits go through the operations below.
+    const SRiffChunk* getChunk() const { return &current; }
     bool hasChunk() const { return currentValid; }
     const char* getID();
     const char* mainID();
@@ -77,6 +78,8 @@ public:
     bool isID(const char* id) const;
     bool multipleOf(unsigned int n) const;
     std::uint32_t tell() const { return streamPos; }
+    // Marks pushed and not yet recalled or forgotten.
+    std::uint32_t markDepth() const { return markCount; }
 
     // Reading. Both return the chunk's full size, or 0 when the data could
     // not be read.
@@ -102,6 +105,7 @@ public:
 
     using CRandomAccessFile::overwrite;
 
+private:
     SRiffChunk marks[StackSize];
     bool markValid[StackSize];
     std::uint32_t markCount; // counts on past StackSize; older entries are reused
@@ -114,7 +118,6 @@ public:
     std::uint32_t streamPos;
     std::uint32_t formType;
 
-private:
     const SRiffChunk& container() const { return containers[depth - 1]; }
     std::uint64_t dataEnd(const SRiffChunk& chunk) const;
     bool readHeader(std::uint64_t position, std::uint64_t end, SRiffChunk& chunk);
@@ -123,6 +126,6 @@ private:
     bool readWhole(const SRiffChunk& chunk, unsigned char* dst);
     bool containerEditable(std::int64_t growth) const;
     bool maintainHeaders(std::int64_t d);
-    bool zeroPad(const SRiffChunk& chunk);
+    std::uint32_t countedIndex();
     unsigned char* buildBlock(std::uint32_t id, const void* data, std::uint32_t size);
 };

@@ -5,6 +5,7 @@
 #include "string/message.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
 
     bool is(char c, unsigned char bit) const { return classes[static_cast<unsigned char>(c)] & bit; }
 
-    // Length of the operator at text[i..n), 0 when none matches.
+    // The operator at text[i..n), null when none matches.
     const OperatorText* operatorAt(const char* text, std::size_t i, std::size_t n) const {
         if (!is(text[i], OperatorStartBit))
             return nullptr;
@@ -239,12 +240,24 @@ void CStringList::resetConfig() {
 
 // ---------------------------------------------------------- adding, removing
 
+// The entry is owned here until the list has stored it, so that a growth
+// that throws does not leak it.
+void CStringList::appendOwned(std::unique_ptr<CString> text) {
+    append(text.get());
+    text.release();
+}
+
+void CStringList::insertOwned(std::unique_ptr<CString> text, unsigned int position) {
+    CVector<CString>::insert(text.get(), position);
+    text.release();
+}
+
 void CStringList::add(const CString& text) {
-    append(new CString(text));
+    appendOwned(std::make_unique<CString>(text));
 }
 
 void CStringList::add(const char* text) {
-    append(new CString(text));
+    appendOwned(std::make_unique<CString>(text));
 }
 
 CStringList& CStringList::operator<<(const CString& text) {
@@ -262,7 +275,7 @@ void CStringList::addTrimmed(const CString& text) {
         return;
     while (inSet(config.trimChars, p[end - 1]))
         --end;
-    append(new CString(p + begin, end - begin));
+    appendOwned(std::make_unique<CString>(p + begin, end - begin));
 }
 
 void CStringList::addEntries(const CStringList& other) {
@@ -280,11 +293,11 @@ void CStringList::copyEntries(const CStringList& other) {
 }
 
 void CStringList::insert(unsigned int position, const CString& text) {
-    CVector<CString>::insert(new CString(text), position);
+    insertOwned(std::make_unique<CString>(text), position);
 }
 
 void CStringList::insert(unsigned int position, const char* text) {
-    CVector<CString>::insert(new CString(text), position);
+    insertOwned(std::make_unique<CString>(text), position);
 }
 
 void CStringList::erase(unsigned int position) {
@@ -452,7 +465,7 @@ unsigned int CStringList::lookup(const CString& text) const {
 // ---------------------------------------------------------------- measures
 
 namespace {
-// Index of the first entry that no later entry beats; n when empty.
+// Index of the first entry that no later entry beats; 0 when empty.
 template <typename Better> unsigned int pick(const CStringList& list, Better better) {
     const unsigned int n = list;
     if (!n)
@@ -563,8 +576,9 @@ void CStringList::radixSort() {
     CString** slots = items;
     for (unsigned int p = longestLength; p >= 1; --p) {
         unsigned int used = 0;
-        for (walkSlot = 0, readIndex = 0; walkSlot < n; ++walkSlot) {
-            CString* entry = slots[walkSlot];
+        // Local counters: the list's own read position must survive a sort.
+        for (unsigned int slot = 0; slot < n; ++slot) {
+            CString* entry = slots[slot];
             const unsigned char key =
                 entry->Length() >= p ? static_cast<unsigned char>(entry->c_str()[p - 1]) : 0;
             Node* node = &nodes[used++];
@@ -608,7 +622,7 @@ void CStringList::addRange(const char* text, unsigned int length, const unsigned
         return;
     while (trimmed(text[end - 1]))
         --end;
-    append(new CString(text + begin, end - begin));
+    appendOwned(std::make_unique<CString>(text + begin, end - begin));
 }
 
 void CStringList::split(State& state, const char* text) {
@@ -753,7 +767,7 @@ template <bool Debug> void CStringList::splitText(State& state, const char* text
             if (Debug)
                 ShowMessage(CString("recursion level 0, operator found. adding '") +
                             CString(op->text, op->length) + "'");
-            append(new CString(op->text, op->length));
+            appendOwned(std::make_unique<CString>(op->text, op->length));
             state.pending = 0;
             i += op->length - 1;
             continue;

@@ -70,11 +70,19 @@ void CBitStream::push(const void* data, unsigned int bits) {
     }
 }
 
-void CBitStream::dropOne() {
-    --bitPos;
-    // A position moved past the buffer by seek has nothing to remove there.
-    if (bitPos < capacityBits)
-        writePtr[bitPos / 8] >>= 1;
+// Removes the bits from position up to bitPos in one step: each byte is
+// shifted right by the number of its bits removed, as removing them one at
+// a time would. Bits that a seek moved past the buffer have no byte.
+void CBitStream::dropBitsTo(std::uint32_t position) {
+    const std::uint32_t end = bitPos < capacityBits ? bitPos : capacityBits;
+    for (std::uint32_t bit = position; bit < end;) {
+        const std::uint32_t byteEnd = (bit / 8 + 1) * 8;
+        const std::uint32_t removed = (end < byteEnd ? end : byteEnd) - bit;
+        unsigned char& byte = writePtr[bit / 8];
+        byte = removed >= 8 ? 0 : static_cast<unsigned char>(byte >> removed);
+        bit += removed;
+    }
+    bitPos = position;
 }
 
 void CBitStream::drop() {
@@ -83,7 +91,7 @@ void CBitStream::drop() {
         return;
     }
     if (bitPos)
-        dropOne();
+        dropBitsTo(bitPos - 1);
 }
 
 void CBitStream::drop(unsigned int n) {
@@ -91,8 +99,7 @@ void CBitStream::drop(unsigned int n) {
         error = true;
         return;
     }
-    while (n-- && bitPos)
-        dropOne();
+    dropBitsTo(n >= bitPos ? 0 : bitPos - n);
 }
 
 void CBitStream::dropTo(unsigned int position) {
@@ -100,8 +107,8 @@ void CBitStream::dropTo(unsigned int position) {
         error = true;
         return;
     }
-    while (bitPos > position)
-        dropOne();
+    if (bitPos > position)
+        dropBitsTo(position);
 }
 
 void CBitStream::finalize() {

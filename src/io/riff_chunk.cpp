@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 struct CRiffChunk::LoadState {
     unsigned depth = 0;
@@ -37,6 +38,24 @@ bool writeZeros(std::FILE* f, std::size_t count) {
         if (std::fwrite(zeros, 1, part, f) != part)
             return false;
         count -= part;
+    }
+    return true;
+}
+
+// Appends bytes from f until the vector holds total bytes or the file ends;
+// grows in steps, so that a size claimed by a header allocates no more than
+// the file really holds. False on a read error or a file shorter than total.
+bool readUpTo(std::FILE* f, std::vector<unsigned char>& bytes, std::uint64_t total) {
+    constexpr std::size_t Step = std::size_t(1) << 20;
+    while (bytes.size() < total) {
+        const std::size_t have = bytes.size();
+        const std::size_t part = std::size_t(std::min<std::uint64_t>(total - have, Step));
+        bytes.resize(have + part);
+        const std::size_t got = std::fread(bytes.data() + have, 1, part, f);
+        if (got != part) {
+            bytes.resize(have + got);
+            return false;
+        }
     }
     return true;
 }
@@ -104,82 +123,8 @@ bool CRiffChunk::isContainer(bool root) const {
     return root || _info.id == Riff::LIST;
 }
 
-unsigned int CRiffChunk::readFile(std::FILE* f, std::uint32_t available, bool root, LoadState& state) {
-    clear();
-    if (available < 8)
-        return 0;
-    unsigned char head[8];
-    if (std::fread(head, 1, 8, f) != 8) {
-        state.failed = true;
-        return 0;
-    }
-    std::memcpy(&_info.id, head, 4);
-    const std::uint32_t headerSize = Riff::readLittleEndian(head + 4);
-    const std::uint64_t padded = Riff::padded(headerSize);
-    if (padded > available - 8u) {
-        // Does not fit (pad included): kept empty.
-        state.failed = true;
-        return 8;
-    }
-    const off_t dataStart = ftello(f);
-    std::uint32_t dataSize = headerSize;
-    std::uint32_t skipped = 0;
-    if (root && _info.id == Riff::RIFF && headerSize >= 8) {
-        unsigned char probe[8];
-        if (std::fread(probe, 1, 8, f) == 8 && Riff::looksLikeChunkId(probe + 4)) {
-            skipped = 4;
-            dataSize -= 4;
-        }
-        if (dataStart < 0 || fseeko(f, dataStart + skipped, SEEK_SET) != 0) {
-            state.failed = true;
-            return 0;
-        }
-    }
-    if (isContainer(root)) {
-        if (state.depth >= MaxDepth) {
-            state.failed = true;
-            return 0;
-        }
-        ++state.depth;
-        std::uint32_t remaining = dataSize;
-        CRiffChunk* last = nullptr;
-        while (remaining >= 8 && !state.failed) {
-            CRiffChunk* child = new CRiffChunk(this);
-            (last ? last->nextSibling : firstChild) = child;
-            unsigned int consumed = child->readFile(f, remaining, false, state);
-            if (consumed == 0) {
-                // Nothing read: the empty child is not kept.
-                (last ? last->nextSibling : firstChild) = nullptr;
-                delete child;
-                break;
-            }
-            last = child;
-            remaining -= consumed;
-        }
-        --state.depth;
-        _info.size = dataSize;
-        // Stay in step with the parent, also past bytes no child took.
-        if (!state.failed && (dataStart < 0 || fseeko(f, dataStart + off_t(padded), SEEK_SET) != 0))
-            state.failed = true;
-    } else {
-        _data = padded ? new unsigned char[padded] : nullptr;
-        if (padded && std::fread(_data, 1, padded, f) != padded) {
-            delete[] _data;
-            _data = nullptr;
-            state.failed = true;
-            return 0;
-        }
-        if (headerSize & 1)
-            _data[headerSize] = 0;
-        _info.size = headerSize;
-    }
-    cursor = cursorPrev = nullptr;
-    cursorIndex = 0;
-    return static_cast<unsigned int>(8 + padded);
-}
-
-unsigned int CRiffChunk::readData(const unsigned char* data, std::uint32_t available, bool root,
-                                  LoadState& state) {
+unsigned int CRiffChunk::parse(const unsigned char* data, std::uint32_t available, bool root,
+                               LoadState& state) {
     clear();
     if (available < 8)
         return 0;
@@ -187,8 +132,15 @@ unsigned int CRiffChunk::readData(const unsigned char* data, std::uint32_t avail
     const std::uint32_t headerSize = Riff::readLittleEndian(data + 4);
     const std::uint64_t padded = Riff::padded(headerSize);
     if (padded > available - 8u) {
+        // Does not fit (pad included): kept empty.
         state.failed = true;
         return 8;
+    }
+    // A "RIFF" chunk may start with a form type, which is not kept.
+    std::uint32_t dataStart = 8, dataSize = headerSize;
+    if (_info.id == Riff::RIFF && headerSize >= 8 && Riff::looksLikeChunkId(data + 12)) {
+        dataStart = 12;
+        dataSize -= 4;
     }
     if (isContainer(root)) {
         if (state.depth >= MaxDepth) {
@@ -196,13 +148,14 @@ unsigned int CRiffChunk::readData(const unsigned char* data, std::uint32_t avail
             return 0;
         }
         ++state.depth;
-        std::uint32_t position = 8, remaining = headerSize;
+        std::uint32_t position = dataStart, remaining = dataSize;
         CRiffChunk* last = nullptr;
         while (remaining >= 8 && !state.failed) {
             CRiffChunk* child = new CRiffChunk(this);
             (last ? last->nextSibling : firstChild) = child;
-            unsigned int consumed = child->readData(data + position, remaining, false, state);
+            unsigned int consumed = child->parse(data + position, remaining, false, state);
             if (consumed == 0) {
+                // Nothing read: the empty child is not kept.
                 (last ? last->nextSibling : firstChild) = nullptr;
                 delete child;
                 break;
@@ -212,48 +165,61 @@ unsigned int CRiffChunk::readData(const unsigned char* data, std::uint32_t avail
             remaining -= consumed;
         }
         --state.depth;
-        _info.size = headerSize;
     } else {
-        _data = leafCopy(data + 8, headerSize, headerSize);
-        _info.size = headerSize;
+        _data = leafCopy(data + dataStart, dataSize, dataSize);
     }
+    _info.size = dataSize;
     cursor = cursorPrev = nullptr;
     cursorIndex = 0;
     return static_cast<unsigned int>(8 + padded);
 }
 
 unsigned int CRiffChunk::fromFile(std::FILE* f, unsigned int available, bool root) {
+    clear();
+    unsigned char head[8];
+    if (available < 8 || !f || std::fread(head, 1, 8, f) != 8)
+        return 0;
+    const std::uint64_t block = Riff::blockSize(Riff::readLittleEndian(head + 4));
+    if (block > available) {
+        // The header alone decides this; the parser reports it the same way.
+        LoadState state;
+        return parse(head, 8, root, state);
+    }
+    // The chunk is read whole and parsed like a memory block, so that a file
+    // and the same bytes in memory load alike. A file shorter than its
+    // header claims is read only as far as it goes.
+    std::vector<unsigned char> bytes(head, head + 8);
+    if (!readUpTo(f, bytes, block))
+        return 0;
     LoadState state;
-    return readFile(f, available, root, state);
+    return parse(bytes.data(), static_cast<std::uint32_t>(bytes.size()), root, state);
 }
 
 unsigned int CRiffChunk::fromData(const unsigned char* data, unsigned int available, bool root) {
     LoadState state;
-    return readData(data, available, root, state);
+    return parse(data, available, root, state);
 }
 
 bool CRiffChunk::loadFromFile(const char* path) {
+    clear();
     std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f)
         return false;
-    off_t fileLength = -1;
-    if (fseeko(f, 0, SEEK_END) == 0)
-        fileLength = ftello(f);
-    bool loaded = false;
-    if (fileLength >= 0 && fileLength <= off_t(0xFFFFFFFFu) && fseeko(f, 0, SEEK_SET) == 0) {
-        LoadState state;
-        loaded = readFile(f, static_cast<std::uint32_t>(fileLength), true, state) != 0 && !state.failed;
-    } else {
-        clear();
+    std::vector<unsigned char> bytes;
+    bool read = false;
+    if (fseeko(f, 0, SEEK_END) == 0) {
+        const off_t fileLength = ftello(f);
+        read = fileLength >= 0 && fileLength <= off_t(0xFFFFFFFFu) && fseeko(f, 0, SEEK_SET) == 0 &&
+               readUpTo(f, bytes, std::uint64_t(fileLength));
     }
     std::fclose(f);
-    return loaded;
+    return read && loadFromData(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0;
 }
 
 unsigned int CRiffChunk::loadFromData(const void* data, unsigned int length) {
     clear();
     LoadState state;
-    unsigned int consumed = readData(static_cast<const unsigned char*>(data), length, true, state);
+    unsigned int consumed = parse(static_cast<const unsigned char*>(data), length, true, state);
     return state.failed ? 0 : consumed;
 }
 
@@ -267,14 +233,14 @@ unsigned int CRiffChunk::resolveSize(bool root) {
     return sum + 8;
 }
 
+// Adds the bytes written to result; false when a header could not be
+// written (a short data write is fatal).
 bool CRiffChunk::writeFile(std::FILE* f, bool root, unsigned int& result) {
     unsigned char head[8];
     Riff::writeHeader(head, _info.id, _info.size);
-    if (std::fwrite(head, 1, 8, f) != 8) {
-        result = 0;
+    if (std::fwrite(head, 1, 8, f) != 8)
         return false;
-    }
-    result = 8;
+    result += 8;
     if (isContainer(root)) {
         bool written = true;
         for (CRiffChunk* child = firstChild; child; child = child->nextSibling)
@@ -285,14 +251,13 @@ bool CRiffChunk::writeFile(std::FILE* f, bool root, unsigned int& result) {
     if (padded && !(_data ? std::fwrite(_data, 1, padded, f) == padded : writeZeros(f, padded)))
         fatal(TCodeLocation("include/io/riff_handler", "toFile", 747),
               "[fwrite(_data,1,_info.size+_info.size%2,f)==_info.size+_info.size%2] evaluates to false");
-    result = static_cast<unsigned int>(padded);
+    result += static_cast<unsigned int>(padded);
     return true;
 }
 
 unsigned int CRiffChunk::toFile(std::FILE* f, bool root) {
     unsigned int result = 0;
-    writeFile(f, root, result);
-    return result;
+    return writeFile(f, root, result) ? result : 0;
 }
 
 bool CRiffChunk::saveToFile(const char* path) {
@@ -300,7 +265,7 @@ bool CRiffChunk::saveToFile(const char* path) {
     if (!f)
         return false;
     resolveSize(true);
-    unsigned int result;
+    unsigned int result = 0;
     bool written = writeFile(f, true, result);
     return (std::fclose(f) == 0) && written;
 }
@@ -442,7 +407,9 @@ bool CRiffChunk::isID(const char* id) const {
 unsigned int CRiffChunk::get(void* dst) const {
     if (_info.size && _data)
         std::memcpy(dst, _data, _info.size);
-    return _data ? _info.size : 0;
+    else if (_info.size)
+        std::memset(dst, 0, _info.size); // as such a chunk is saved
+    return _info.size;
 }
 
 unsigned int CRiffChunk::get(void* dst, unsigned int max) const {

@@ -65,7 +65,7 @@ void CRiffFile::close() {
 }
 
 std::uint64_t CRiffFile::dataEnd(const SRiffChunk& chunk) const {
-    return std::min<std::uint64_t>(std::uint64_t(chunk.offset) + chunk.size, length);
+    return std::min<std::uint64_t>(std::uint64_t(chunk.offset) + chunk.size, size());
 }
 
 // Reads the header at position; it and the chunk's data must lie before end.
@@ -88,7 +88,7 @@ bool CRiffFile::reset() {
     currentValid = false;
     depth = 0;
     markCount = 0;
-    if (!active)
+    if (!isActive())
         return false;
     unsigned char head[8];
     if (!extract(0, head, 8))
@@ -151,7 +151,7 @@ bool CRiffFile::dropBack() {
 bool CRiffFile::first() {
     if (streaming)
         misuse("first", 300, "seeking first while streaming");
-    if (!active || depth == 0 || container().size == 0)
+    if (!isActive() || depth == 0 || container().size == 0)
         return false;
     SRiffChunk chunk;
     if (!readHeader(container().offset, dataEnd(container()), chunk))
@@ -169,7 +169,8 @@ bool CRiffFile::step() {
     SRiffChunk chunk;
     if (!readHeader(std::uint64_t(current.offset) + Riff::padded(current.size), dataEnd(container()), chunk))
         return false;
-    chunk.index = current.index + 1;
+    // An index that is not counted stays so: it must not wrap to 0.
+    chunk.index = current.index == Uncounted ? Uncounted : current.index + 1;
     current = chunk;
     return true;
 }
@@ -179,7 +180,7 @@ bool CRiffFile::next() {
 }
 
 bool CRiffFile::select(unsigned int index) {
-    if (!currentValid || index < current.index)
+    if (!currentValid || current.index == Uncounted || index < current.index)
         first();
     while (currentValid && current.index != index)
         if (!step())
@@ -323,16 +324,36 @@ bool CRiffFile::streamPointer(void* dst, unsigned int n) {
 
 // ---- Editing in place ----
 
+// The cursor's index among its siblings, counted from the first chunk when
+// the record does not hold it; Uncounted when the walk does not meet it.
+std::uint32_t CRiffFile::countedIndex() {
+    if (current.index != Uncounted)
+        return current.index;
+    const SRiffChunk wanted = current;
+    std::uint32_t index = Uncounted;
+    mark();
+    if (first()) {
+        do {
+            if (current.offset == wanted.offset) {
+                index = current.index;
+                break;
+            }
+        } while (current.offset < wanted.offset && step());
+    }
+    recall();
+    return index;
+}
+
 // Whether the current container can take a change of growth bytes: update
 // access, an even size that the file really holds, and no size that would
 // leave 32 bits.
 bool CRiffFile::containerEditable(std::int64_t growth) const {
-    if (!active || !writeEnabled || depth == 0)
+    if (!isActive() || !updateEnabled() || depth == 0)
         return false;
     const SRiffChunk& c = container();
-    if ((c.size & 1) || std::uint64_t(c.offset) + c.size > length)
+    if ((c.size & 1) || std::uint64_t(c.offset) + c.size > size())
         return false;
-    if (growth > 0 && std::uint64_t(growth) > MaxSize - length)
+    if (growth > 0 && std::uint64_t(growth) > MaxSize - size())
         return false;
     for (std::uint32_t i = 0; i < depth; ++i) {
         std::int64_t recorded =
@@ -356,11 +377,6 @@ bool CRiffFile::maintainHeaders(std::int64_t d) {
         written = CRandomAccessFile::overwrite(withFormType ? 0 : c.root(), head, 8) && written;
     }
     return written;
-}
-
-bool CRiffFile::zeroPad(const SRiffChunk& chunk) {
-    return !(chunk.size & 1) ||
-           CRandomAccessFile::overwrite(chunk.offset + chunk.size, static_cast<unsigned char>(0), 1);
 }
 
 unsigned char* CRiffFile::buildBlock(std::uint32_t id, const void* data, std::uint32_t size) {
@@ -463,11 +479,12 @@ bool CRiffFile::resizeBlock(unsigned int newSize) {
     bool written = CRandomAccessFile::overwrite(current.root(), head, 8);
     if (d != 0)
         written = maintainHeaders(d) && written;
-    return zeroPad(current) && written;
+    // Shrinking keeps the byte that becomes the pad; growing fills zeros.
+    return written;
 }
 
 bool CRiffFile::overwrite(const void* bytes, unsigned int size) {
-    if (size != current.size || !active || streaming || !currentValid)
+    if (size != current.size || !isActive() || streaming || !currentValid)
         return false;
     return CRandomAccessFile::overwrite(current.offset, bytes, size);
 }
@@ -476,8 +493,10 @@ bool CRiffFile::swapBlocks(unsigned int a, unsigned int b) {
     if (!containerEditable(0))
         return false;
     unsigned int lo = std::min(a, b), hi = std::max(a, b);
+    // The chunks move under the cursor, so it is put back by its index,
+    // counted now when the record does not hold it.
     bool wasValid = currentValid;
-    std::uint32_t wasIndex = current.index;
+    std::uint32_t wasIndex = wasValid ? countedIndex() : Uncounted;
     // Count from the first chunk: the cursor's record may be stale.
     mark();
     if (!first() || !select(lo)) {
@@ -488,28 +507,32 @@ bool CRiffFile::swapBlocks(unsigned int a, unsigned int b) {
         recall();
         return true;
     }
+    // Whole blocks, pad included: inside an even container the pad of an
+    // odd chunk is always there, and its byte travels with the chunk.
     SRiffChunk low = current;
-    std::unique_ptr<unsigned char[]> lowBytes(extract(low.root(), low.size + 8));
+    const std::uint32_t lowBlock = static_cast<std::uint32_t>(Riff::blockSize(low.size));
+    std::unique_ptr<unsigned char[]> lowBytes(extract(low.root(), lowBlock));
     if (!lowBytes || !select(hi)) {
         recall();
         return false;
     }
     SRiffChunk high = current;
-    std::unique_ptr<unsigned char[]> highBytes(extract(high.root(), high.size + 8));
+    const std::uint32_t highBlock = static_cast<std::uint32_t>(Riff::blockSize(high.size));
+    std::unique_ptr<unsigned char[]> highBytes(extract(high.root(), highBlock));
     if (!highBytes) {
         recall();
         return false;
     }
     // The later chunk first, so that the earlier one does not move.
     bool swapped =
-        resizeBlock(low.size) && CRandomAccessFile::overwrite(high.root(), lowBytes.get(), low.size + 8);
+        resizeBlock(low.size) && CRandomAccessFile::overwrite(high.root(), lowBytes.get(), lowBlock);
     swapped = swapped && select(lo) && resizeBlock(high.size) &&
-              CRandomAccessFile::overwrite(low.root(), highBytes.get(), high.size + 8);
+              CRandomAccessFile::overwrite(low.root(), highBytes.get(), highBlock);
     recall();
     // Chunks behind the earlier one may have moved: the cursor keeps its
-    // place by index.
-    if (wasValid && wasIndex != Uncounted && first())
-        select(wasIndex);
+    // place by index, and never keeps a record of bytes that moved.
+    if (wasValid && !(first() && select(wasIndex)))
+        enterEmpty();
     return swapped;
 }
 

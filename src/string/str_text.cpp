@@ -5,7 +5,11 @@
 #include "platform/ascii.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,8 +21,7 @@ bool isWordCharacter(char c) {
     return c && std::isalnum(static_cast<unsigned char>(c));
 }
 
-// Safety net for replace(): a pattern and replacement whose occurrences
-// keep creating new ones stop after this many replacements.
+// Safety net for replace() with a replacement that holds the pattern.
 constexpr unsigned maxReplacements = 1u << 20;
 
 } // namespace
@@ -313,30 +316,93 @@ CString& CString::replace(char from, char to) {
     return *this;
 }
 
+namespace {
+
+// Repeated replacement of the leftmost occurrence, restarting from the start
+// each time, in one pass: the output holds no occurrence, so the next one is
+// the first that ends in the input still to come; a replacement is put in
+// front of that input, because an occurrence may start inside it. The
+// pattern automaton's state after every output character is kept, so that
+// removing an occurrence from the output's end restores the state before it.
+std::string replaceRestarting(const char* text, std::size_t n, const char* pattern, std::size_t m,
+                              const char* with, std::size_t r) {
+    std::vector<std::uint32_t> fallback(m, 0);
+    for (std::size_t i = 1, k = 0; i < m; ++i) {
+        while (k && pattern[i] != pattern[k])
+            k = fallback[k - 1];
+        if (pattern[i] == pattern[k])
+            ++k;
+        fallback[i] = std::uint32_t(k);
+    }
+    struct Pending {
+        const char* next;
+        const char* end;
+    };
+    std::vector<Pending> input{{text, text + n}};
+    std::string out;
+    std::vector<std::uint32_t> matched;
+    out.reserve(n);
+    matched.reserve(n);
+    while (!input.empty()) {
+        Pending& source = input.back();
+        if (source.next == source.end) {
+            input.pop_back();
+            continue;
+        }
+        const char c = *source.next++;
+        std::size_t k = matched.empty() ? 0 : matched.back();
+        while (k && pattern[k] != c)
+            k = fallback[k - 1];
+        if (pattern[k] == c)
+            ++k;
+        out.push_back(c);
+        matched.push_back(std::uint32_t(k));
+        if (k == m) {
+            out.resize(out.size() - m);
+            matched.resize(matched.size() - m);
+            if (r)
+                input.push_back({with, with + r});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 CString& CString::replace(const CString& pattern, const CString& replacement) {
-    if (!pattern.length)
+    const std::size_t m = std::strlen(pattern.data);
+    if (!m)
         return *this; // an empty pattern would match forever
     // Copies, since either may be this string itself.
     const CString what(pattern), with(replacement);
-    // A replacement holding the pattern would be found again at once: one
-    // pass from left to right instead.
-    const bool onePass = std::strstr(with.data, what.data) != nullptr;
-    unsigned from = 0;
-    for (unsigned done = 0; done < maxReplacements; ++done) {
-        const char* found = std::strstr(data + from, what.data);
-        if (!found)
-            break;
-        const unsigned at = unsigned(found - data);
-        Delete(at + 1, what.length);
-        Insert(with, at);
-        // Everything before the replaced occurrence held no occurrence, so
-        // a new one can start at most pattern length - 1 characters before
-        // it (the same result as searching again from the start).
-        if (onePass)
-            from = at + with.length;
-        else
-            from = at >= what.length - 1 ? at - (what.length - 1) : 0;
+    const std::size_t searched = std::strlen(data);
+    std::string result;
+    if (std::strstr(with.data, what.data)) {
+        // A replacement holding the pattern would be found again at once:
+        // one pass over the text instead, bounded in count as well.
+        std::size_t from = 0;
+        for (unsigned done = 0; done < maxReplacements; ++done) {
+            const char* found = std::strstr(data + from, what.data);
+            if (!found)
+                break;
+            const std::size_t at = std::size_t(found - data);
+            result.append(data + from, at - from);
+            result.append(with.data, with.length);
+            from = at + m;
+        }
+        result.append(data + from, searched - from);
+    } else {
+        result = replaceRestarting(data, searched, what.data, m, with.data, with.length);
     }
+    // Characters after an embedded terminator are not searched; they stay.
+    result.append(data + searched, length - searched);
+    if (result.size() >= 0xFFFFFFFFu)
+        throw std::length_error("CString::replace: result too long");
+    const unsigned n = unsigned(result.size());
+    char* block = strAllocate(n + 1);
+    std::memcpy(block, result.data(), n);
+    block[n] = 0;
+    replaceBlock(block, n);
     return *this;
 }
 

@@ -432,4 +432,34 @@ TEST(ArrayDeathTest, DeserializerThrowsEvenAfterShutdown) {
         testing::ExitedWithCode(5), "^thrown from line 797 of container/array::deserialize\\(\\)$");
 }
 
+// Reading outside the elements is a broken precondition: the checked
+// build stops at the access instead of reading beside the block.
+TEST(ArrayDeathTest, AccessOutsideTheElementsIsStoppedInTheCheckedBuild) {
+#ifdef QUILL_CHECKED_BUILD
+    struct Case {
+        const char* what;
+        void (*access)();
+    } cases[] = {
+        {"last of an empty array", [] { std::printf("%d", CArray<int>().last()); }},
+        {"index past the end", [] { std::printf("%d", CArray<int>(3)[3]); }},
+        {"index of a const array",
+         [] {
+             const CArray<int> a(2);
+             std::printf("%d", a[7]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                c.access();
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(FatalExitStatus), "");
+    }
+#else
+    GTEST_SKIP() << "the precondition checks are compiled in the checked (sanitizer) build only";
+#endif
+}
+
 } // namespace

@@ -388,3 +388,13 @@ TEST(StringListSort, RadixSortIsStableAndUnsigned) {
     empties.radixSort();
     EXPECT_EQ(unsigned(empties), 2u);
 }
+
+TEST(StringListSort, SortingKeepsTheReadPosition) {
+    CStringList list = listOf({"c", "b", "a"});
+    CString read;
+    ASSERT_TRUE(list >> read);
+    EXPECT_EQ(std::string(read.c_str()), "c");
+    list.radixSort();
+    ASSERT_TRUE(list >> read); // the second entry of the sorted list
+    EXPECT_EQ(std::string(read.c_str()), "b");
+}

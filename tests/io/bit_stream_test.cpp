@@ -115,6 +115,37 @@ TEST(BitStream, SizesAndDrops) {
     EXPECT_FALSE(stream.error);
 }
 
+// Removing many bits at once leaves every byte as removing them one at a
+// time does, also from positions a seek moved past the buffer.
+TEST(BitStream, DropsMatchRemovingOneBitAtATime) {
+    struct Case {
+        unsigned from, to;
+    } cases[] = {{13, 13}, {13, 12}, {13, 8},   {13, 5},          {40, 3},
+                 {40, 0},  {64, 9},  {100, 20}, {0xFFFFFFF0u, 0}, {0xFFFFFFF0u, 61}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> original(8);
+        for (std::size_t i = 0; i < original.size(); ++i)
+            original[i] = static_cast<unsigned char>(0x9D * (i + 1));
+        std::vector<unsigned char> expected = original;
+        for (unsigned position = c.from; position > c.to; --position)
+            if (position - 1 < 64)
+                expected[(position - 1) / 8] >>= 1;
+            else
+                position = 65; // the bits past the buffer hold nothing
+
+        std::vector<unsigned char> dropped = original, droppedTo = original;
+        CBitStream byCount(dropped.data(), 8), byPosition(droppedTo.data(), 8);
+        byCount.seek(c.from);
+        byCount.drop(c.from - c.to);
+        byPosition.seek(c.from);
+        byPosition.dropTo(c.to);
+        EXPECT_EQ(dropped, expected) << c.from << " to " << c.to;
+        EXPECT_EQ(droppedTo, expected) << c.from << " to " << c.to;
+        EXPECT_EQ(byCount.tellBits(), c.to);
+        EXPECT_EQ(byPosition.tellBits(), c.to);
+    }
+}
+
 TEST(BitStream, LongFieldsBeyond2048BitsAreNotWrapped) {
     std::vector<unsigned char> source(300);
     for (std::size_t i = 0; i < source.size(); ++i)

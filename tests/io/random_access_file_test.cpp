@@ -170,9 +170,9 @@ TEST_F(RandomAccessFileTest, MemoryImageIsReadOnlyAndRangeChecked) {
     writeFile("image", content);
     CRandomAccessFile file;
     ASSERT_TRUE(file.open("image", CRandomAccessFile::MemoryImage));
-    EXPECT_EQ(file.capacity, 4u);
+    EXPECT_EQ(file.imagePages(), 4u);
     EXPECT_EQ(file.size(), 1000u);
-    EXPECT_EQ(file.f, nullptr);
+    EXPECT_EQ(file.stream(), nullptr);
     unsigned char block[16];
     EXPECT_TRUE(file.extract(990, block, 10));
     EXPECT_EQ(bytesOf(block, 10), content.substr(990));
@@ -217,7 +217,7 @@ TEST_F(RandomAccessFileTest, DirectAliasSharesTheOwnersStream) {
     {
         CRandomAccessFile alias;
         alias.assign(owner);
-        EXPECT_EQ(alias.f, owner.f);
+        EXPECT_EQ(alias.stream(), owner.stream());
         unsigned char block[3];
         EXPECT_TRUE(alias.extract(7, block, 3));
         EXPECT_EQ(bytesOf(block, 3), "789");

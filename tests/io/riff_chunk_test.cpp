@@ -88,6 +88,70 @@ TEST_F(RiffChunkTest, ContainerRenamedToALeafSavesTheSameToFileAndData) {
     EXPECT_EQ(readFile("renamed.riff"), expected);
 }
 
+// A file and the same bytes in memory load alike, and the tree saves the
+// same bytes through both doors.
+TEST_F(RiffChunkTest, FileAndMemoryLoadTheSameBytesAlike) {
+    std::string wave = riff(chunk("FMT ", "12345678"), "WAVE");
+    ASSERT_EQ(wave.size(), 28u);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string saved; // empty when the load fails
+    } cases[] = {
+        {"plain", riff(chunk("ONE ", "1") + list(chunk("IN  ", "in"))),
+         riff(chunk("ONE ", "1") + list(chunk("IN  ", "in")))},
+        {"form type", wave, riff(chunk("FMT ", "12345678"))},
+        // Below the top a "RIFF" is a leaf; its form type is dropped too.
+        {"nested form type", riff(chunk("RIFF", "SUB " + chunk("DATA", "xy"))),
+         riff(chunk("RIFF", chunk("DATA", "xy")))},
+        {"lower-case first id is no form type", riff("ABCD" + chunk("data", "")), ""},
+        {"truncated", wave.substr(0, 27), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> buffer(c.bytes.begin(), c.bytes.end());
+        CRiffChunk fromMemory, fromFile;
+        bool memoryLoaded = fromMemory.loadFromData(buffer.data(), static_cast<unsigned>(buffer.size())) != 0;
+        writeFile("in.riff", c.bytes);
+        bool fileLoaded = fromFile.loadFromFile("in.riff");
+        EXPECT_EQ(memoryLoaded, !c.saved.empty());
+        EXPECT_EQ(fileLoaded, !c.saved.empty());
+        if (c.saved.empty())
+            continue;
+        EXPECT_EQ(saved(fromMemory), c.saved);
+        EXPECT_EQ(saved(fromFile), c.saved);
+
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::string out(c.saved.size(), '\0');
+        EXPECT_EQ(fromFile.toFile(f, true), c.saved.size());
+        EXPECT_EQ(fromFile.toData(reinterpret_cast<unsigned char*>(out.data()), true), c.saved.size());
+        EXPECT_EQ(std::ftell(f), long(c.saved.size()));
+        std::fclose(f);
+
+        // fromFile reads one chunk and leaves the stream behind it.
+        f = std::fopen("in.riff", "rb");
+        ASSERT_NE(f, nullptr);
+        CRiffChunk streamed;
+        EXPECT_EQ(streamed.fromFile(f, static_cast<unsigned>(c.bytes.size()), true), c.bytes.size());
+        EXPECT_EQ(std::ftell(f), long(c.bytes.size()));
+        std::fclose(f);
+        EXPECT_EQ(saved(streamed), c.saved);
+    }
+}
+
+TEST_F(RiffChunkTest, ChunkWithoutABufferReportsItsSize) {
+    std::string bytes = riff(list(chunk("IN  ", "abc")));
+    CRiffChunk root;
+    ASSERT_NE(root.loadFromData(bytes.data(), static_cast<unsigned>(bytes.size())), 0u);
+    CRiffChunk* list = root.first();
+    ASSERT_NE(list, nullptr);
+    list->setID("DATA"); // a leaf of 12 bytes that holds no buffer
+    std::string data(list->size(), 'x');
+    EXPECT_EQ(list->get(data.data()), 12u);
+    EXPECT_EQ(data, std::string(12, '\0')); // as it is saved
+}
+
 TEST_F(RiffChunkTest, OddLeafIsWrittenWithAZeroPad) {
     CRiffChunk root;
     root.appendBlock("ODD ", "xyz", 3);

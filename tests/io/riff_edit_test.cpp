@@ -97,17 +97,19 @@ TEST_F(RiffEditTest, ResizeMovesOnlyWhatThePaddedSizeNeeds) {
     ASSERT_TRUE(file.enter());
     ASSERT_TRUE(file.resizeBlock(3));
     std::string afterShrink = closeAndRead(file);
-    EXPECT_EQ(afterShrink, riff(list(chunk("FOUR", "abc") + chunk("NEXT", "n")))); // pad zeroed
+    // Only the size field changes: the former fourth byte stays as the pad.
+    EXPECT_EQ(afterShrink, riff(list("FOUR" + le32(3) + "abcd" + chunk("NEXT", "n"))));
 
     ASSERT_TRUE(file.open("edit.riff"));
     ASSERT_TRUE(file.beginWrite());
     ASSERT_TRUE(file.enter());
     ASSERT_TRUE(file.resizeBlock(6));
-    EXPECT_EQ(dataOf(file), std::string("abc\0\0\0", 6));
+    // The former pad byte becomes data again; the new bytes are zeros.
+    EXPECT_EQ(dataOf(file), std::string("abcd\0\0", 6));
     ASSERT_TRUE(file.next());
     EXPECT_EQ(dataOf(file), "n");
     std::string afterGrowth = closeAndRead(file);
-    EXPECT_EQ(afterGrowth, riff(list(chunk("FOUR", std::string("abc\0\0\0", 6)) + chunk("NEXT", "n"))));
+    EXPECT_EQ(afterGrowth, riff(list(chunk("FOUR", std::string("abcd\0\0", 6)) + chunk("NEXT", "n"))));
     EXPECT_EQ(afterGrowth.size(), afterShrink.size() + 2);
 }
 
@@ -125,7 +127,7 @@ TEST_F(RiffEditTest, SwapsExchangeChunksOfAnySize) {
         CRiffFile file;
         openForEdit(file, original);
         ASSERT_TRUE(file.swapBlocks(2, 0));
-        EXPECT_EQ(file.containers[0].size, readLe32(original, 4)); // total size unchanged
+        EXPECT_EQ(file.mainSize(), readLe32(original, 4)); // total size unchanged
         ASSERT_TRUE(file.first());
         EXPECT_EQ(dataOf(file), "0123456789");
         ASSERT_TRUE(file.next());
@@ -154,6 +156,40 @@ TEST_F(RiffEditTest, SwapsExchangeChunksOfAnySize) {
         openForEdit(file, riff(chunk("ODD ", "abc") + chunk("EVEN", "wxyz")));
         ASSERT_TRUE(file.swapBlocks(0, 1));
         EXPECT_EQ(closeAndRead(file), riff(chunk("EVEN", "wxyz") + chunk("ODD ", "abc")));
+    }
+}
+
+// A cursor whose index is not counted yet must follow the edits that move
+// chunks under it, and stepping must not make it look counted.
+TEST_F(RiffEditTest, UncountedCursorStaysTrueToTheFile) {
+    {
+        CRiffFile file;
+        ASSERT_TRUE(file.create("edit.riff"));
+        ASSERT_TRUE(file.appendBlock("fmt ", "ab", 2));
+        std::string big(38, 'B');
+        ASSERT_TRUE(file.insertBlock("ABCD", big.data(), 38));
+        ASSERT_TRUE(file.swapBlocks(0, 1));
+        // The cursor describes what really stands at its place, so writing
+        // through it leaves every header intact.
+        std::string header(8, '\0');
+        ASSERT_TRUE(file.extract(file.getAddr() - 8, header.data(), 8));
+        EXPECT_EQ(header, file.getID() + le32(file.getSize()));
+        EXPECT_EQ(file.overwrite(big.data(), 38), file.getSize() == 38);
+        EXPECT_EQ(describe(closeAndRead(file)), "RIFF(fmt :2,ABCD:38)");
+    }
+    {
+        CRiffFile file;
+        ASSERT_TRUE(file.create("edit.riff"));
+        ASSERT_TRUE(file.appendBlock("A   ", "a", 1));
+        ASSERT_TRUE(file.appendBlock("B   ", "b", 1));
+        ASSERT_TRUE(file.insertBlock("C   ", "c", 1)); // A C B, the cursor on C
+        ASSERT_TRUE(file.next());
+        EXPECT_STREQ(file.getID(), "B   ");
+        EXPECT_EQ(file.getIndex(), CRiffFile::Uncounted);
+        ASSERT_TRUE(file.select(0));
+        EXPECT_STREQ(file.getID(), "A   ");
+        ASSERT_TRUE(file.select(2));
+        EXPECT_STREQ(file.getID(), "B   ");
     }
 }
 
@@ -195,10 +231,17 @@ TEST_F(RiffEditTest, AppendBlocksCopiesAnotherContainer) {
 // Random edits at two nesting levels against a model; the file is checked by
 // walking it after every edit and by the independent checker at the end.
 TEST_F(RiffEditTest, RandomEditsKeepEveryHeaderRight) {
+    // A leaf's bytes on disk: its data, then the pad byte when the size is
+    // odd (a shrink keeps the byte that becomes the pad).
     struct Leaf {
-        std::string id, data;
+        std::string id, bytes;
+        std::size_t size;
+        std::string data() const { return bytes.substr(0, size); }
     };
-    std::vector<Leaf> top{{"LIST", ""}}, inner;
+    auto leaf = [](const std::string& id, const std::string& data) {
+        return Leaf{id, data + std::string(data.size() % 2, '\0'), data.size()};
+    };
+    std::vector<Leaf> top{leaf("LIST", "")}, inner;
     std::mt19937 generator(77);
     CRiffFile file;
     ASSERT_TRUE(file.create("edit.riff"));
@@ -209,7 +252,7 @@ TEST_F(RiffEditTest, RandomEditsKeepEveryHeaderRight) {
         for (std::size_t i = 0; i < model.size(); ++i) {
             ASSERT_EQ(std::string(file.getID()), model[i].id) << i;
             if (model[i].id != "LIST") {
-                ASSERT_EQ(dataOf(file), model[i].data) << i;
+                ASSERT_EQ(dataOf(file), model[i].data()) << i;
             }
             ASSERT_EQ(file.next(), i + 1 < model.size());
         }
@@ -230,13 +273,13 @@ TEST_F(RiffEditTest, RandomEditsKeepEveryHeaderRight) {
         switch (generator() % 5) {
         case 0:
             ASSERT_TRUE(file.appendBlock(id.c_str(), data.data(), static_cast<unsigned>(data.size())));
-            model.push_back({id, data});
+            model.push_back(leaf(id, data));
             break;
         case 1:
             if (touchesList || (count && !file.select(static_cast<unsigned>(at))))
                 break;
             ASSERT_TRUE(file.insertBlock(id.c_str(), data.data(), static_cast<unsigned>(data.size())));
-            model.insert(model.begin() + static_cast<long>(count ? at : 0), {id, data});
+            model.insert(model.begin() + static_cast<long>(count ? at : 0), leaf(id, data));
             break;
         case 2:
             if (touchesList || !count)
@@ -250,7 +293,8 @@ TEST_F(RiffEditTest, RandomEditsKeepEveryHeaderRight) {
                 break;
             ASSERT_TRUE(file.select(static_cast<unsigned>(at)));
             ASSERT_TRUE(file.resizeBlock(static_cast<unsigned>(data.size())));
-            model[at].data.resize(data.size(), '\0');
+            model[at].size = data.size();
+            model[at].bytes.resize(data.size() + data.size() % 2, '\0');
             break;
         default: {
             if (count < 2)
@@ -273,11 +317,11 @@ TEST_F(RiffEditTest, RandomEditsKeepEveryHeaderRight) {
     }
     std::string expected = "RIFF(LIST(";
     for (std::size_t i = 0; i < inner.size(); ++i)
-        expected += (i ? "," : "") + inner[i].id + ":" + std::to_string(inner[i].data.size());
+        expected += (i ? "," : "") + inner[i].id + ":" + std::to_string(inner[i].size);
     expected += ")";
     for (std::size_t i = 1; i < top.size(); ++i)
-        expected += "," + top[i].id + ":" + std::to_string(top[i].data.size());
+        expected += "," + top[i].id + ":" + std::to_string(top[i].size);
     expected += ")";
     file.close();
-    EXPECT_EQ(describe(readFile("edit.riff")), expected);
+    EXPECT_EQ(describe(readFile("edit.riff"), false), expected);
 }

@@ -132,7 +132,7 @@ TEST_F(RiffFileTest, SearchesRestoreTheCursorWhenNothingIsFound) {
     file.mark();
     EXPECT_FALSE(file.findFirst("ZZZZ"));
     EXPECT_STREQ(file.getID(), "BBBB");
-    EXPECT_EQ(file.markCount, 1u);
+    EXPECT_EQ(file.markDepth(), 1u);
     file.forget();
 
     ASSERT_TRUE(file.findFirst("AAAA"));
@@ -143,7 +143,7 @@ TEST_F(RiffFileTest, SearchesRestoreTheCursorWhenNothingIsFound) {
     EXPECT_FALSE(file.findNext("AAAA"));
     EXPECT_EQ(file.getIndex(), 2u);
     EXPECT_TRUE(file.findFirst(file.getChunk()->id));
-    EXPECT_EQ(file.markCount, 0u);
+    EXPECT_EQ(file.markDepth(), 0u);
     EXPECT_FALSE(file.findFirst("BB")); // a short text is filled with zero bytes
     EXPECT_STREQ(file.getID(), "AAAA");
 }
@@ -163,7 +163,7 @@ TEST_F(RiffFileTest, StreamsReadInsideTheChunk) {
     EXPECT_STREQ(file.getID(), "NEXT");
     file.closeStream();
     EXPECT_STREQ(file.getID(), "SIX ");
-    EXPECT_EQ(file.markCount, 0u);
+    EXPECT_EQ(file.markDepth(), 0u);
 }
 
 TEST_F(RiffFileTest, StreamMisuseThrowsWithItsLocation) {

@@ -39,7 +39,8 @@ inline std::string riff(const std::string& body, const std::string& formType = "
 }
 
 namespace Detail {
-inline bool describe(const std::string& bytes, std::size_t start, std::size_t end, std::string& out) {
+inline bool describe(const std::string& bytes, std::size_t start, std::size_t end, bool zeroPads,
+                     std::string& out) {
     std::size_t at = start;
     bool firstChild = true;
     while (at < end) {
@@ -50,13 +51,13 @@ inline bool describe(const std::string& bytes, std::size_t start, std::size_t en
         std::size_t dataEnd = at + 8 + size;
         if (dataEnd > end || dataEnd + (size & 1) > end)
             return false;
-        if ((size & 1) && bytes[dataEnd] != '\0')
-            return false; // pads are zero
+        if (zeroPads && (size & 1) && bytes[dataEnd] != '\0')
+            return false;
         out += firstChild ? "" : ",";
         firstChild = false;
         if (id == "LIST" || id == "RIFF") {
             out += id + "(";
-            if (!describe(bytes, at + 8, dataEnd, out))
+            if (!describe(bytes, at + 8, dataEnd, zeroPads, out))
                 return false;
             out += ")";
         } else {
@@ -69,8 +70,9 @@ inline bool describe(const std::string& bytes, std::size_t start, std::size_t en
 } // namespace Detail
 
 // "RIFF[FORM](ID:size,LIST(...))" for a well-formed file whose top size is
-// the file length minus 8; "invalid" otherwise.
-inline std::string describe(const std::string& bytes) {
+// the file length minus 8; "invalid" otherwise. Pads must be zero unless
+// zeroPads is false (a shrunk chunk keeps its former byte as the pad).
+inline std::string describe(const std::string& bytes, bool zeroPads = true) {
     if (bytes.size() < 8 || bytes.compare(0, 4, "RIFF") != 0 || readLe32(bytes, 4) != bytes.size() - 8)
         return "invalid";
     std::string out = "RIFF";
@@ -87,7 +89,7 @@ inline std::string describe(const std::string& bytes) {
         }
     }
     out += "(";
-    if (!Detail::describe(bytes, start, bytes.size(), out))
+    if (!Detail::describe(bytes, start, bytes.size(), zeroPads, out))
         return "invalid";
     return out + ")";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -200,6 +201,43 @@ TEST(CStringReplace, CharactersAndPatterns) {
     CString self("ab");
     self.replace(self, CString("c"));
     EXPECT_EQ(text(self), "c");
+}
+
+// Against the plain definition: replace the leftmost occurrence, search
+// again from the start, until none is left.
+TEST(CStringReplace, MatchesRestartingFromTheStart) {
+    std::mt19937 generator(5);
+    auto randomText = [&](std::size_t maxLength) {
+        std::string t(generator() % (maxLength + 1), 'a');
+        for (char& c : t)
+            c = "ab"[generator() % 2];
+        return t;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string source = randomText(14), pattern = randomText(3), replacement = randomText(3);
+        if (pattern.empty() || replacement.find(pattern) != std::string::npos)
+            continue;
+        std::string expected = source;
+        for (std::size_t at; (at = expected.find(pattern)) != std::string::npos;)
+            expected.replace(at, pattern.size(), replacement);
+        CString s(source.c_str());
+        EXPECT_EQ(text(s.replace(CString(pattern.c_str()), CString(replacement.c_str()))), expected)
+            << source << " " << pattern << " -> " << replacement;
+    }
+}
+
+// More occurrences than the bound that keeps a self-feeding replacement
+// finite: an ordinary replacement still replaces them all.
+TEST(CStringReplace, ReplacesEveryOccurrenceOfALongText) {
+    const std::size_t count = (1u << 20) + 1000;
+    std::string source;
+    for (std::size_t i = 0; i < count; ++i)
+        source += "x;";
+    CString s(source.c_str());
+    s.replace(CString(";"), CString(","));
+    EXPECT_EQ(s.Pos(";"), 0u);
+    EXPECT_EQ(s.Length(), source.size());
+    EXPECT_EQ(s[s.Length()], ',');
 }
 
 TEST(RangeSearch, IgnoresTerminatorsInsideTheRange) {
