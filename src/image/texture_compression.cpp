@@ -79,10 +79,13 @@ void readSection(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void handleError(png_structp png, png_const_charp message) {
-    CString text("PNG error (");
-    text += message ? message : "";
-    text += ")";
-    fail(text);
+    {
+        // Its own scope: the jump below skips the destructors of this frame.
+        CString text("PNG error (");
+        text += message ? message : "";
+        text += ")";
+        fail(text);
+    }
     png_longjmp(png, 1);
 }
 
