@@ -229,6 +229,10 @@ bool makePayload(const CImage& source, Codec codec, std::vector<unsigned char>& 
         return true;
     }
     case CodecPNG: {
+        if (source.channels() > 4) {
+            fail("PNG holds 1 to 4 channels");
+            return false;
+        }
         if (!writePng(source))
             return false;
         CLog& log = compressionLog();
