@@ -34,11 +34,28 @@ TPBuffer CExtension::createPBuffer(unsigned width, unsigned height, VisualEnum::
     }
     std::size_t depthValue = 0;
     if (bindTo) {
-        attributes.insert(attributes.end(), {bindTo, 1, WGL_SUPPORT_OPENGL_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 0,
-                                             WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB, WGL_STEREO_ARB, 0,
-                                             WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB, WGL_RED_BITS_ARB, 8,
-                                             WGL_GREEN_BITS_ARB, 8, WGL_BLUE_BITS_ARB, 8, WGL_ALPHA_BITS_ARB,
-                                             rgba ? 8 : 0, WGL_DEPTH_BITS_ARB, 16});
+        attributes.insert(attributes.end(), {bindTo,
+                                             1,
+                                             WGL_SUPPORT_OPENGL_ARB,
+                                             1,
+                                             WGL_DOUBLE_BUFFER_ARB,
+                                             0,
+                                             WGL_ACCELERATION_ARB,
+                                             WGL_FULL_ACCELERATION_ARB,
+                                             WGL_STEREO_ARB,
+                                             0,
+                                             WGL_PIXEL_TYPE_ARB,
+                                             WGL_TYPE_RGBA_ARB,
+                                             WGL_RED_BITS_ARB,
+                                             8,
+                                             WGL_GREEN_BITS_ARB,
+                                             8,
+                                             WGL_BLUE_BITS_ARB,
+                                             8,
+                                             WGL_ALPHA_BITS_ARB,
+                                             rgba ? 8 : 0,
+                                             WGL_DEPTH_BITS_ARB,
+                                             16});
         depthValue = attributes.size() - 1;
         attributes.insert(attributes.end(), {WGL_STENCIL_BITS_ARB, 8});
         if (samples)
@@ -48,8 +65,9 @@ TPBuffer CExtension::createPBuffer(unsigned width, unsigned height, VisualEnum::
 
     int format = 0;
     unsigned count = 0;
-    bool found = OpenGLExtPointer::wglChoosePixelFormat(hdc, attributes.data(), nullptr, 1, &format, &count) &&
-                 count > 0;
+    bool found =
+        OpenGLExtPointer::wglChoosePixelFormat(hdc, attributes.data(), nullptr, 1, &format, &count) &&
+        count > 0;
     if (!found && samples && depthValue) {
         attributes[depthValue] = 0;
         found = OpenGLExtPointer::wglChoosePixelFormat(hdc, attributes.data(), nullptr, 1, &format, &count) &&
@@ -107,6 +125,18 @@ void CExtension::destroyPBuffer(const TPBuffer buffer) {
     glDeleteTextures(1, &buffer.texture);
 }
 
+CString describeProgramError(const char* source, unsigned position, const char* errorText) {
+    const unsigned length = static_cast<unsigned>(std::strlen(source));
+    const unsigned pos = position < length ? position : length;
+    unsigned end = pos + 1 < length ? pos + 1 : length;
+    while (end < length && !std::strchr(",; \n\r", source[end]))
+        ++end;
+    const CString marked = CString(source, pos) + '>' + CString(source + pos, end - pos) + '<' +
+                           CString(source + end, length - end);
+    return CString(errorText) + ": \"" + CString(source + pos, end - pos) + "\"\n" +
+           "---------------------------------------\n" + marked + "\n";
+}
+
 unsigned CExtension::loadProgram(const char* source, unsigned target) {
     if (!OpenGLExtPointer::glGenPrograms)
         return 0;
@@ -115,7 +145,8 @@ unsigned CExtension::loadProgram(const char* source, unsigned target) {
     glGetError();
     OpenGLExtPointer::glGenPrograms(1, &program);
     OpenGLExtPointer::glBindProgram(target, program);
-    OpenGLExtPointer::glProgramString(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(length), source);
+    OpenGLExtPointer::glProgramString(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(length),
+                                      source);
     GLint position = -1;
     glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
     const GLenum error = glGetError();
@@ -127,27 +158,22 @@ unsigned CExtension::loadProgram(const char* source, unsigned target) {
         // Refused without a position (an unknown target, for one).
         log << (errorText ? errorText : "") << ": \"" << glGetErrorName(error) << "\"\n";
     } else {
-        unsigned pos = static_cast<unsigned>(position) < length ? static_cast<unsigned>(position) : length;
-        unsigned end = pos + 1 < length ? pos + 1 : length;
-        while (end < length && !std::strchr(",; \n\r", source[end]))
-            ++end;
-        CString marked(source, length);
-        marked.insert(end, '<');
-        marked.insert(pos, '>');
-        log << (errorText ? errorText : "") << ": \"" << CString(source + pos, end - pos) << "\"\n"
-            << "---------------------------------------\n"
-            << marked << "\n";
+        log << describeProgramError(source, static_cast<unsigned>(position), errorText ? errorText : "");
     }
     OpenGLExtPointer::glDeletePrograms(1, &program);
     return 0;
 }
 
-unsigned CExtension::loadVertexProgram(const char* source) { return loadProgram(source, GL_VERTEX_PROGRAM_ARB); }
+unsigned CExtension::loadVertexProgram(const char* source) {
+    return loadProgram(source, GL_VERTEX_PROGRAM_ARB);
+}
 
 unsigned CExtension::loadFragmentProgram(const char* source) {
     return loadProgram(source, GL_FRAGMENT_PROGRAM_ARB);
 }
 
-unsigned CExtension::loadGeometryProgram(const char* source) { return loadProgram(source, 0x8DD9); }
+unsigned CExtension::loadGeometryProgram(const char* source) {
+    return loadProgram(source, 0x8DD9);
+}
 
 } // namespace Engine
