@@ -3,6 +3,7 @@
 
 #include "engine/gl/block_template.h"
 #include "engine/gl/extensions.h"
+#include "engine/gl/shader_template.h"
 #include "support/gl_context.h"
 
 #include <string>
@@ -16,6 +17,8 @@ class TemplateGLTest : public GLContextTest {
 protected:
     void SetUp() override {
         GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
         gl_extensions.initialize(device);
         ASSERT_TRUE(gl_extensions.init(0x40));
     }
@@ -121,4 +124,116 @@ TEST_F(TemplateGLTest, AssembledLightingCompilesForEveryLightMix) {
     EXPECT_EQ(compileVertex(block.assemble()), "");
     status.setLighting(false);
     EXPECT_EQ(compileVertex(block.assemble()), "");
+}
+
+namespace {
+
+const char* cachedVertex = R"(#version 120
+uniform int tex;
+uniform float scale;
+void main()
+{
+	gl_FrontColor = vec4(float(tex) * scale);
+#if fog
+	gl_Position = ftransform() * 2.0;
+#else
+	gl_Position = ftransform();
+#endif
+#light <I>
+	gl_FrontColor += gl_LightSource[<I>].diffuse;
+#endlight
+}
+)";
+
+const char* plainFragment = "void main() { gl_FragColor = gl_Color; }";
+
+// True while the GL still knows the program handle.
+bool programExists(unsigned handle) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint deleted = 0;
+    OpenGLExtPointer::glGetObjectParameteriv(handle, GL_OBJECT_DELETE_STATUS_ARB, &deleted);
+    return glGetError() == GL_NO_ERROR;
+}
+
+float uniformValue(CGLShaderObject* object, const char* name) {
+    float value[16] = {-1};
+    EXPECT_TRUE(object->getContent(OpenGLExtPointer::glGetUniformLocation(object->program, name), value));
+    return value[0];
+}
+
+} // namespace
+
+TEST_F(TemplateGLTest, CacheKeepsOneProgramPerStatus) {
+    CGLShaderTemplate t;
+    ASSERT_TRUE(t.load("", cachedVertex, plainFragment, "", 4, 5, 12)) << t.report().c_str();
+    t.report();
+    bool built = false;
+    CGLShaderObject* plain = t.buildShader(&built);
+    ASSERT_NE(plain, nullptr) << t.report().c_str();
+    EXPECT_TRUE(built);
+    EXPECT_EQ(t.buildShader(&built), plain);
+    EXPECT_FALSE(built);
+
+    t.getStatus().setLights(2, CLightTypes::Omni, CLightTypes::Spot);
+    CGLShaderObject* lit = t.buildShader(&built);
+    ASSERT_NE(lit, nullptr) << t.report().c_str();
+    EXPECT_TRUE(built);
+    EXPECT_NE(lit, plain);
+
+    t.getStatus().setLights(0);
+    EXPECT_EQ(t.buildShader(&built), plain);
+    EXPECT_FALSE(built);
+    t.getStatus().setByName("fog", 1);
+    CGLShaderObject* fogged = t.buildShader(&built);
+    EXPECT_TRUE(built);
+    EXPECT_NE(fogged, plain);
+    EXPECT_EQ(t.report().Length(), 0u) << "a successful build logs nothing";
+    const unsigned programs[] = {plain->program, lit->program, fogged->program};
+    for (unsigned program : programs)
+        EXPECT_TRUE(programExists(program));
+    t.clear();
+    for (unsigned program : programs)
+        EXPECT_FALSE(programExists(program));
+    EXPECT_EQ(t.buildShader(&built), nullptr); // cleared: nothing loaded
+}
+
+TEST_F(TemplateGLTest, FailedBuildIsLoggedAndTriedAgain) {
+    CGLShaderTemplate t;
+    ASSERT_TRUE(t.load("", "void main() { gl_Position = undefinedCall(); }", plainFragment, "", 4, 5, 12));
+    t.report();
+    bool built = true;
+    EXPECT_EQ(t.buildShader(&built), nullptr);
+    EXPECT_FALSE(built);
+    const CString first = t.report();
+    EXPECT_NE(first.Length(), 0u);
+    EXPECT_EQ(t.buildShader(&built), nullptr);
+    EXPECT_EQ(t.report(), first);
+}
+
+TEST_F(TemplateGLTest, PredefinedUniformsReachProgramsBuiltAfterLoading) {
+    CGLShaderTemplate t;
+    t.predefineUniformi("tex", 7); // dropped by the load
+    ASSERT_TRUE(t.load("", cachedVertex, plainFragment, "", 4, 5, 12));
+    CGLShaderObject* before = t.buildShader();
+    ASSERT_NE(before, nullptr) << t.report().c_str();
+    EXPECT_EQ(uniformValue(before, "tex"), 0.f);
+
+    t.predefineUniformi("tex", 1);
+    t.predefineUniformi("tex", 3);
+    t.predefineUniformf("scale", 2.5f);
+    t.predefineUniformi("absent", 9);
+    CGLShaderObject other;
+    ASSERT_TRUE(other.load("", "void main() { gl_Position = ftransform(); }", plainFragment, "", 4, 5, 12));
+    ASSERT_TRUE(other.install());
+    t.getStatus().setLights(1, CLightTypes::Direct);
+    CGLShaderObject* after = t.buildShader();
+    ASSERT_NE(after, nullptr) << t.report().c_str();
+    // The program current before the build is current again.
+    EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), other.program);
+    other.uninstall();
+    EXPECT_EQ(uniformValue(after, "tex"), 3.f);
+    EXPECT_EQ(uniformValue(after, "scale"), 2.5f);
+    // Programs already cached are not updated.
+    EXPECT_EQ(uniformValue(before, "tex"), 0.f);
 }
