@@ -49,7 +49,7 @@ const TokenPattern tokenPatterns[] = {
 
 // Deeper trees would make evaluation and destruction recurse too far; real
 // conditions are a few tokens long.
-constexpr unsigned maxConditionTokens = 4096;
+constexpr unsigned maxConditionTokens = 1024;
 
 CGLExpression* makeOperator(unsigned kind) {
     switch (kind) {
@@ -192,6 +192,22 @@ CGLBlock* appendChild(CGLBlock* parent, CGLBlock::Kind kind, const CString& vari
     return child;
 }
 
+// Assembly recurses per level and repeats a light loop per light, so
+// hostile nesting could exhaust the stack or the output; real templates
+// stay far below these.
+constexpr unsigned maxNesting = 64;
+constexpr unsigned maxLoopNesting = 4;
+
+bool nestsTooDeep(const CGLBlock* parent, bool lightLoop) {
+    unsigned depth = 1, loops = lightLoop ? 1 : 0;
+    for (const CGLBlock* block = parent; block->parent; block = block->parent) {
+        ++depth;
+        if (block->kind == CGLBlock::LightLoop)
+            ++loops;
+    }
+    return depth > maxNesting || loops > maxLoopNesting;
+}
+
 bool isChainBlock(const CGLBlock* block) {
     return block->kind == CGLBlock::If || block->kind == CGLBlock::Elif || block->kind == CGLBlock::Else;
 }
@@ -272,6 +288,13 @@ bool CGLBlockTemplate::scan(const CString& source, CStringBuffer& log, unsigned&
         bool failed = false;
         CString second;
         CGLBlock* parent = current->parent;
+        const bool opensBlock = word == "if" || (word.compare(0, 5, "light") == 0);
+        if (opensBlock && nestsTooDeep(current, word != "if")) {
+            log << "too deeply nested #" << CString(word.c_str(), unsigned(word.size())) << " in line "
+                << lineNumber << StrStream::nl;
+            logLine(lines, index, log);
+            return false;
+        }
         if (word == "endlight") {
             if (parent && current->kind == CGLBlock::LightLoop)
                 current = parent;

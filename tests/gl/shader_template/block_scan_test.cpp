@@ -226,3 +226,35 @@ TEST(BlockScan, LogLineShowsTwoNeighboursEachSide) {
         EXPECT_EQ(text(log.toString()), c.log) << c.index;
     }
 }
+
+TEST(BlockScan, NestingIsBounded) {
+    struct Case {
+        const char* opening;
+        const char* closing;
+        unsigned allowed;
+        const char* message;
+    } cases[] = {
+        {"#if 1\n", "#endif\n", 64, "too deeply nested #if in line 65\n"},
+        {"#light <I>\n", "#endlight\n", 4, "too deeply nested #light in line 5\n"},
+    };
+    for (const Case& c : cases) {
+        std::string deepest, tooDeep;
+        for (unsigned i = 0; i < c.allowed; ++i)
+            deepest = c.opening + deepest + c.closing;
+        Scanned fits(deepest.c_str());
+        EXPECT_TRUE(fits.ok) << fits.logText();
+        tooDeep = c.opening + deepest + c.closing;
+        Scanned fails(tooDeep.c_str());
+        EXPECT_FALSE(fails.ok);
+        EXPECT_EQ(fails.logText().substr(0, std::string(c.message).size()), c.message);
+    }
+    // A condition is at most 1024 tokens long.
+    std::string sum = "1";
+    for (int i = 0; i < 600; ++i)
+        sum += "+1";
+    CGLTemplateStatus status;
+    CGLBlockTemplate block(&status);
+    CString error;
+    EXPECT_EQ(block.parseCondition(sum.c_str(), error), nullptr);
+    EXPECT_EQ(text(error), "Expression too long");
+}
