@@ -3,6 +3,39 @@
 #include "platform/last_error.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+
+// The GL driver's own allocations that it never frees (compiler caches,
+// dispatch tables) are not ours to fix; only its libraries are named.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dri.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libglapi.so\n";
+}
+
+namespace {
+
+// Keeps the driver libraries mapped until the process ends: the EGL loader
+// unloads them at exit, and a leak report from an unloaded library cannot
+// name it.
+void pinDriverLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libLLVM") || std::strstr(name, "libEGL_mesa") ||
+                         std::strstr(name, "libglapi")))
+                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+} // namespace
 
 Platform::GLDevice GLContextTest::device = nullptr;
 Platform::GLContext GLContextTest::context = nullptr;
@@ -15,6 +48,7 @@ void GLContextTest::SetUpTestSuite() {
     device = Platform::createGLDevice(Platform::GLPixelFormat(), 64, 64, false);
     if (device)
         context = Platform::createGLContext(device, nullptr);
+    pinDriverLibraries();
     if (!context) {
         char reason[512];
         Platform::lastErrorText(reason, sizeof reason);

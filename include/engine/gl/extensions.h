@@ -128,6 +128,10 @@ extern CExtension gl_extensions;
 CString resolveArray(unsigned arrayCap, unsigned sizeQuery, unsigned strideQuery, unsigned typeQuery,
                      unsigned pointerQuery);
 
+// The log entry of an assembly program rejected at position: the error text,
+// the offending token, and the source with '>' before and '<' after it.
+CString describeProgramError(const char* source, unsigned position, const char* errorText);
+
 // The texture-coordinate set (a GL_TEXTUREi enumerant) that carries tangents.
 extern unsigned tangent_layer;
 // Send a tangent through that set; nothing without the multitexture group.
