@@ -1,0 +1,3 @@
+junk[fragment]#if 1 2
+#endif
+[vertex]#elif

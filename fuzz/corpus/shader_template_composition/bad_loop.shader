@@ -1,0 +1,4 @@
+[vertex]
+#if a
+#light I
+#endif

@@ -1,0 +1,144 @@
+
+vec4 shade(vec3 position, vec3 normal, vec3 reflected)
+{
+	vec3 result = vec3(0.0);
+	float fresnel = 1.0-abs(normal.z)*0.5;
+	{
+		vec3 ldir = (gl_LightSource[0].position.xyz-position);
+		float distance = length(ldir);
+		ldir /= distance;
+		float attenuation = 1.0 / (gl_LightSource[0].constantAttenuation + gl_LightSource[0].linearAttenuation * distance + gl_LightSource[0].quadraticAttenuation * distance*distance);
+		result += max(dot(normal,ldir),0.0)*gl_FrontLightProduct[0].diffuse.rgb*attenuation;
+		if (gl_FrontMaterial.shininess > 0.0)
+			result += pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*gl_FrontLightProduct[0].specular.rgb*attenuation*fresnel;
+		result += gl_FrontLightProduct[0].ambient.rgb*attenuation;
+	}
+	{
+		vec3 ldir = (gl_LightSource[2].position.xyz-position);
+		float general_intensity = -dot(gl_LightSource[2].spotDirection,ldir);
+		if (general_intensity > 0.0)
+		{
+			float diffuse = dot(normal,ldir);
+			if (diffuse > 0.0)
+			{
+				float distance = length(ldir);
+				ldir /= distance;
+				general_intensity /= distance;
+				diffuse /= distance;
+				float attenuation = 1.0 / (gl_LightSource[2].constantAttenuation + gl_LightSource[2].linearAttenuation * distance + gl_LightSource[2].quadraticAttenuation * distance*distance);
+				float cone_intensity = pow(general_intensity,gl_LightSource[2].spotExponent)*attenuation;
+				diffuse *= cone_intensity;
+				if (gl_FrontMaterial.shininess > 0.0)
+				{
+					float specular = pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*cone_intensity*fresnel;
+					result += specular * gl_FrontLightProduct[2].specular.rgb;
+				}
+				result += diffuse * gl_FrontLightProduct[2].diffuse.rgb;
+				result += attenuation * gl_FrontLightProduct[2].ambient.rgb;
+			}
+		}
+	}
+	return vec4(result,1.0);
+}
+
+
+vec4 customShade(vec3 position, vec3 normal, vec3 reflected, vec3 ambient, vec3 diffuse, vec3 specular)
+{
+	vec3 result = vec3(0.0);
+	float fresnel = 1.0-abs(normal.z)*0.5;
+	{
+		vec3 ldir = (gl_LightSource[0].position.xyz-position);
+		float distance = length(ldir);
+		ldir /= distance;
+		float attenuation = 1.0 / (gl_LightSource[0].constantAttenuation + gl_LightSource[0].linearAttenuation * distance + gl_LightSource[0].quadraticAttenuation * distance*distance);
+		result += max(dot(normal,ldir),0.0)*gl_LightSource[0].diffuse.rgb*diffuse*attenuation;
+		if (gl_FrontMaterial.shininess > 0.0)
+			result += pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*gl_LightSource[0].specular.rgb*specular*attenuation*fresnel;
+		result += gl_LightSource[0].ambient.rgb*ambient*attenuation;
+	}
+	{
+		vec3 ldir = (gl_LightSource[2].position.xyz-position);
+		float general_intensity = -dot(gl_LightSource[2].spotDirection,ldir);
+		if (general_intensity > 0.0)
+		{
+			float diff = dot(normal,ldir);
+			if (diff > 0.0)
+			{
+				float distance = length(ldir);
+				ldir /= distance;
+				general_intensity /= distance;
+				diff /= distance;
+				float attenuation = 1.0 / (gl_LightSource[2].constantAttenuation + gl_LightSource[2].linearAttenuation * distance + gl_LightSource[2].quadraticAttenuation * distance*distance);
+				float cone_intensity = pow(general_intensity,gl_LightSource[2].spotExponent)*attenuation;
+				diff *= cone_intensity;
+				if (gl_FrontMaterial.shininess > 0.0)
+				{
+					float spec = pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*cone_intensity*fresnel;
+					result += spec * gl_LightSource[2].specular.rgb*specular;
+				}
+				result += diff * gl_LightSource[2].diffuse.rgb*diffuse;
+				result += attenuation * gl_LightSource[2].ambient.rgb*ambient;
+			}
+		}
+	}
+	return vec4(result,1.0);
+}
+
+vec4 spotLight(int index, vec3 position, vec3 normal, vec3 reflected)
+{
+	float fresnel = 1.0-abs(normal.z)*0.5;
+	vec4 result = vec4(0.0);
+	vec3 ldir = (gl_LightSource[index].position.xyz-position);
+	float general_intensity = -dot(gl_LightSource[index].spotDirection,ldir);
+	if (general_intensity > 0.0)
+	{
+		float diffuse = dot(normal,ldir);
+		if (diffuse > 0.0)
+		{
+			float distance = length(ldir);
+			ldir /= distance;
+			general_intensity /= distance;
+			diffuse /= distance;
+			float attenuation = 1.0 / (gl_LightSource[index].constantAttenuation + gl_LightSource[index].linearAttenuation * distance + gl_LightSource[index].quadraticAttenuation * distance*distance);
+			float cone_intensity = pow(general_intensity,gl_LightSource[index].spotExponent)*attenuation;
+			diffuse *= cone_intensity;
+			if (gl_FrontMaterial.shininess > 0.0)
+			{
+				float specular = pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*cone_intensity*fresnel;
+				result += specular * gl_FrontLightProduct[index].specular;
+			}
+			result += diffuse * gl_FrontLightProduct[index].diffuse;
+			result += attenuation * gl_FrontLightProduct[index].ambient;
+		}
+	}
+	return result;
+}
+
+vec4 directLight(int index, vec3 position, vec3 normal, vec3 reflected)
+{
+	float fresnel = 1.0-abs(normal.z)*0.5;
+	vec4 result = vec4(0.0);
+	vec3 ldir = gl_LightSource[index].position.xyz;
+	result += max(dot(normal,ldir),0.0)*gl_FrontLightProduct[index].diffuse;
+	if (gl_FrontMaterial.shininess > 0.0)
+		result += pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*gl_FrontLightProduct[index].specular*fresnel;
+	result += gl_FrontLightProduct[index].ambient;
+	return result;
+}
+
+vec4 omniLight(int index, vec3 position, vec3 normal, vec3 reflected)
+{
+	float fresnel = 1.0-abs(normal.z)*0.5;
+	vec4 result = vec4(0.0);
+	vec3 ldir = (gl_LightSource[index].position.xyz-position);
+	float distance = length(ldir);
+	ldir /= distance;
+	float attenuation = 1.0 / (gl_LightSource[index].constantAttenuation + gl_LightSource[index].linearAttenuation * distance + gl_LightSource[index].quadraticAttenuation * distance*distance);
+	result += max(dot(normal,ldir),0.0)*gl_FrontLightProduct[index].diffuse*attenuation;
+	if (gl_FrontMaterial.shininess > 0.0)
+		result += pow(max(dot(reflected,ldir),0.0),gl_FrontMaterial.shininess*fresnel)*gl_FrontLightProduct[index].specular*attenuation*fresnel;
+	result += gl_FrontLightProduct[index].ambient*attenuation;
+	return result;
+}
+
+uses shade, customShade, spotLight, directLight and omniLight
