@@ -274,6 +274,16 @@ public:
     // Target may be this image.
     void toNormalMap(CImage& target, float strength, bool wrap, unsigned char channel) const;
 
+    // Colour-map form (palette, then a quadtree of palette ids) of a square
+    // image with a side of at least 64. compress writes at most length bytes
+    // and returns the count, or -1 (buffer content then undefined). search
+    // tries every smallest-block exponent; otherwise exponent (0..7) is used.
+    int compress(void* buffer, unsigned int length, bool search, unsigned char exponent) const;
+    // Overwrites the pixels of an image whose geometry is already set from a
+    // form of length bytes. Faults are shown as error messages; pixels whose
+    // id is missing or invalid keep their bytes.
+    void decompress(const void* data, unsigned int length);
+
     // Normal byte codec shared by every operation on normal maps.
     static unsigned char encodeNormal(float component);
     static float decodeNormal(unsigned char byte) { return (float(byte) - 128.0f) / 127.0f; }

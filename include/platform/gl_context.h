@@ -1,0 +1,71 @@
+#pragma once
+// OpenGL devices and rendering contexts: the stand-in for a window's device
+// context with its pixel format, for GL contexts and for entry-point lookup.
+// Contexts are always compatibility-profile contexts (the renderers above
+// use the fixed-function pipeline). Every call belongs to the thread that
+// owns the display; nothing here is locked. A failed call leaves its reason
+// for lastErrorText().
+
+namespace Platform {
+
+struct GLDeviceRecord;
+struct GLContextRecord;
+// A drawable that GL contexts render into (a window, hidden or shown).
+using GLDevice = GLDeviceRecord*;
+using GLContext = GLContextRecord*;
+
+// The buffers a device is created with. Bit counts are minimums the driver
+// may exceed; samples 0 asks for no multisampling.
+struct GLPixelFormat {
+    int redBits = 8;
+    int greenBits = 8;
+    int blueBits = 8;
+    int alphaBits = 8;
+    int depthBits = 24;
+    int stencilBits = 8;
+    int samples = 0;
+    bool doubleBuffer = true;
+};
+
+// Creates a device of width x height pixels with that pixel format. Without
+// a display set SDL_VIDEODRIVER=offscreen first. Null on failure. The caller
+// destroys it after deleting the contexts made on it.
+GLDevice createGLDevice(const GLPixelFormat& format, int width, int height, bool visible);
+void destroyGLDevice(GLDevice device);
+GLPixelFormat glDeviceFormat(GLDevice device);
+// The SDL window behind the device, for the window layer (an SDL_Window*).
+void* glDeviceWindow(GLDevice device);
+
+// Creates a compatibility-profile context on the device. With share set, the
+// new context shares textures, buffers, programs and display lists with it
+// (sharing can only be asked for at creation). On success the new context is
+// current on the device; on failure (null) the previous binding stays.
+GLContext createGLContext(GLDevice device, GLContext share);
+// Deletes the context; when it was current, nothing is current afterwards.
+void deleteGLContext(GLContext context);
+// Makes the context current on the device; a null context releases the
+// current one. False on failure.
+bool makeGLCurrent(GLDevice device, GLContext context);
+GLContext currentGLContext();
+// The device the current context renders to; null when none is current.
+GLDevice currentGLDevice();
+void swapGLBuffers(GLDevice device);
+
+// Swap interval of the current context: 0 off, 1 vertical sync, -1
+// adaptive. False when the driver refuses it or no context is current.
+bool setGLSwapInterval(int interval);
+int glSwapInterval();
+
+// Entry-point lookup. GL names go to the driver (which may hand out a
+// pointer for any name: whether an extension exists is read from the
+// extension strings, never from a non-null pointer). WGL names resolve to
+// the layer's own functions (include/platform/wgl.h), or null when the
+// layer does not implement them.
+using GLProcResolver = void* (*)(const char* name);
+void* glProcAddress(const char* name);
+void* defaultGLProcResolver(const char* name);
+// Replaces the resolver glProcAddress uses (tests simulate missing entry
+// points); null restores the default. Returns the previous resolver.
+GLProcResolver setGLProcResolver(GLProcResolver resolver);
+
+} // namespace Platform

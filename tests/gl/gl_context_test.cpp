@@ -1,0 +1,130 @@
+// The GL half of the platform layer: contexts, sharing, swap interval,
+// entry-point lookup and the window-system functions it implements itself.
+
+#include "platform/wgl.h"
+#include "support/gl_context.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+
+using namespace Platform;
+
+using GLPlatformTest = GLContextTest;
+
+TEST_F(GLPlatformTest, ContextIsCompatibilityProfile) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    // Fixed-function calls work only in a compatibility context.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << version;
+    EXPECT_EQ(currentGLContext(), context);
+    EXPECT_EQ(currentGLDevice(), device);
+}
+
+TEST_F(GLPlatformTest, SharedContextSeesTexturesOfTheFirst) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char pixel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+
+    GLContext shared = createGLContext(device, context);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(currentGLContext(), shared);
+    EXPECT_TRUE(glIsTexture(texture));
+    deleteGLContext(shared);
+    EXPECT_EQ(currentGLContext(), nullptr);
+
+    GLContext separate = createGLContext(device, nullptr);
+    ASSERT_NE(separate, nullptr);
+    EXPECT_FALSE(glIsTexture(texture));
+    deleteGLContext(separate);
+
+    ASSERT_TRUE(makeGLCurrent(device, context));
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(GLPlatformTest, ReleasingTheContextLeavesNoneCurrent) {
+    EXPECT_TRUE(makeGLCurrent(nullptr, nullptr));
+    EXPECT_EQ(currentGLContext(), nullptr);
+    EXPECT_FALSE(setGLSwapInterval(0));
+    EXPECT_STREQ(wglGetExtensionsString(device), "");
+    EXPECT_TRUE(makeGLCurrent(device, context));
+}
+
+TEST_F(GLPlatformTest, SwapIntervalThroughItsWindowSystemName) {
+    auto swapInterval = reinterpret_cast<int (*)(int)>(glProcAddress("wglSwapIntervalEXT"));
+    auto getSwapInterval = reinterpret_cast<int (*)()>(glProcAddress("wglGetSwapIntervalEXT"));
+    ASSERT_NE(swapInterval, nullptr);
+    ASSERT_NE(getSwapInterval, nullptr);
+    EXPECT_EQ(swapInterval(0), 1);
+    EXPECT_EQ(getSwapInterval(), 0);
+}
+
+TEST(GLProcAddress, WindowSystemNamesResolveOnlyToTheLayersFunctions) {
+    EXPECT_EQ(glProcAddress("wglGetExtensionsStringARB"), reinterpret_cast<void*>(&wglGetExtensionsString));
+    EXPECT_EQ(glProcAddress("wglChoosePixelFormatARB"), reinterpret_cast<void*>(&wglChoosePixelFormat));
+    for (const char* absent : {"wglCreatePbufferARB", "wglBindTexImageARB", "wglMakeContextCurrentARB",
+                               "wglSwapIntervalARB", "wglInventedName"})
+        EXPECT_EQ(glProcAddress(absent), nullptr) << absent;
+}
+
+TEST(GLProcAddress, ReplacedResolverIsUsedUntilRestored) {
+    static std::string asked;
+    GLProcResolver previous = setGLProcResolver([](const char* name) -> void* {
+        asked = name;
+        return nullptr;
+    });
+    EXPECT_EQ(glProcAddress("glGenBuffersARB"), nullptr);
+    EXPECT_EQ(asked, "glGenBuffersARB");
+    setGLProcResolver(previous == &defaultGLProcResolver ? nullptr : previous);
+    EXPECT_NE(glProcAddress("wglSwapIntervalEXT"), nullptr);
+}
+
+TEST(GLPixelFormats, ChooseFiltersByAttributesAndDescribesTheMatch) {
+    const int request[] = {WGL_DRAW_TO_WINDOW_ARB,
+                           1,
+                           WGL_SUPPORT_OPENGL_ARB,
+                           1,
+                           WGL_DOUBLE_BUFFER_ARB,
+                           0,
+                           WGL_DEPTH_BITS_ARB,
+                           20,
+                           WGL_STENCIL_BITS_ARB,
+                           8,
+                           WGL_SAMPLES_ARB,
+                           2,
+                           0};
+    int formats[4] = {};
+    unsigned count = 0;
+    ASSERT_TRUE(wglChoosePixelFormat(nullptr, request, nullptr, 4, formats, &count));
+    ASSERT_GE(count, 1u);
+    GLPixelFormat best;
+    ASSERT_TRUE(describePixelFormat(formats[0], best));
+    EXPECT_FALSE(best.doubleBuffer);
+    EXPECT_GE(best.depthBits, 20);
+    EXPECT_EQ(best.stencilBits, 8);
+    EXPECT_GE(best.samples, 2);
+
+    const int names[] = {WGL_DOUBLE_BUFFER_ARB, WGL_DEPTH_BITS_ARB, WGL_SAMPLE_BUFFERS_ARB};
+    int values[3] = {};
+    ASSERT_TRUE(wglGetPixelFormatAttribiv(nullptr, formats[0], 0, 3, names, values));
+    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[1], best.depthBits);
+    EXPECT_EQ(values[2], 1);
+
+    // Pixel buffers are not offered; an unknown attribute is refused.
+    const int pbuffer[] = {WGL_DRAW_TO_PBUFFER_ARB, 1, 0};
+    ASSERT_TRUE(wglChoosePixelFormat(nullptr, pbuffer, nullptr, 4, formats, &count));
+    EXPECT_EQ(count, 0u);
+    const int unknown[] = {0x7777, 1, 0};
+    EXPECT_FALSE(wglChoosePixelFormat(nullptr, unknown, nullptr, 4, formats, &count));
+    EXPECT_FALSE(wglGetPixelFormatAttribiv(nullptr, 0, 0, 1, names, values));
+}
+
+TEST(GLDevice, ZeroSizeIsRefused) {
+    EXPECT_EQ(createGLDevice(GLPixelFormat(), 0, 64, false), nullptr);
+}
