@@ -1,0 +1,504 @@
+// GLSL program objects: compiling, linking, installing, uniforms.
+
+#include "engine/gl/shader_object.h"
+
+#include "container/exception.h"
+#include "engine/gl/extensions.h"
+#include "engine/gl/gl_enhancement.h"
+#include "string/number_format.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Engine {
+
+CGLShaderObject* CGLShaderObject::installed_object = nullptr;
+bool CGLShaderObject::warn_on_failure = true;
+bool CGLShaderObject::forget_on_destruct = false;
+bool CGLShaderVariable::assert_is_installed = false;
+bool CGLShaderVariable::lock_uninstalled = false;
+
+namespace {
+
+CString glProgramTypeName(unsigned type) {
+    switch (type) {
+    case GL_FRAGMENT_SHADER_ARB:
+        return "GL_FRAGMENT_SHADER_ARB";
+    case GL_VERTEX_SHADER_ARB:
+        return "GL_VERTEX_SHADER_ARB";
+    case GL_GEOMETRY_SHADER_EXT:
+        return "GL_GEOMETRY_SHADER_EXT";
+    default:
+        return "Unkown shader type (" + CString(type) + ")";
+    }
+}
+
+const char* const hyphens = "--------------------------------";
+
+// The source with each line numbered from 1.
+void appendNumberedSource(CStringBuffer& log, const CString& source) {
+    log << "\noriginal source was:\n" << hyphens;
+    const char* text = source.c_str();
+    const unsigned length = source.Length();
+    unsigned line = 1;
+    for (unsigned start = 0; start < length; ++line) {
+        unsigned end = start;
+        while (end < length && text[end] != '\n')
+            ++end;
+        unsigned shown = end;
+        if (shown > start && text[shown - 1] == '\r')
+            --shown;
+        log << "\n(" << CString(line) << ") " << CString(text + start, shown - start);
+        start = end + 1;
+    }
+    log << "\n" << hyphens << "\n";
+}
+
+CString infoLog(GLhandleARB object, GLint length) {
+    CString text;
+    if (length <= 0)
+        return text;
+    text.SetLength(static_cast<unsigned>(length));
+    GLsizei written = 0;
+    OpenGLExtPointer::glGetInfoLog(object, length, &written, text.c_str());
+    if (written < 0)
+        written = 0;
+    text.SetLength(static_cast<unsigned>(written) < text.Length() ? static_cast<unsigned>(written)
+                                                                  : text.Length());
+    return text;
+}
+
+GLhandleARB currentProgram() {
+    return OpenGLExtPointer::glGetHandle ? OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB) : 0;
+}
+
+} // namespace
+
+CString composeGeometrySource(const CString& shared, const CString& geometry) {
+    const char* text = geometry.c_str();
+    const unsigned length = geometry.Length();
+    unsigned hash = 0;
+    while (hash < length && text[hash] != '#')
+        ++hash;
+    if (hash == length)
+        return "#version 120 \n#extension GL_EXT_geometry_shader4 : enable\t\n" + shared + geometry;
+    unsigned lineEnd = hash;
+    while (lineEnd < length && text[lineEnd] != '\n')
+        ++lineEnd;
+    unsigned head = lineEnd < length ? lineEnd + 1 : length;
+    return CString(text, head) + shared + CString(text + head, length - head);
+}
+
+CGLShaderVariable::CGLShaderVariable(CGLShaderObject* object, int location, const CString& name)
+    : object(object), location(location), name(name) {}
+
+namespace {
+
+template <typename Call> bool setUniform(CGLShaderVariable& variable, const char* setter, Call call) {
+    if (variable.location == -1)
+        return false;
+    CGLShaderObject* object = variable.object;
+    const bool wasInstalled = object && object->installed;
+    if (!wasInstalled) {
+        if (CGLShaderVariable::assert_is_installed)
+            fatal(TCodeLocation(__FILE__, setter, __LINE__),
+                  "trying to update variable '" + variable.name + "' while shader is NOT installed");
+        if (CGLShaderVariable::lock_uninstalled)
+            return false;
+        if (!CGLShaderObject::install(object))
+            return false;
+    }
+    glGetError();
+    call(variable.location);
+    if (!wasInstalled)
+        CGLShaderObject::uninstall(object);
+    return glGetError() == GL_NO_ERROR;
+}
+
+} // namespace
+
+bool CGLShaderVariable::seti(int value) {
+    return setUniform(*this, "seti", [&](int at) { OpenGLExtPointer::glUniform1i(at, value); });
+}
+
+bool CGLShaderVariable::setf(float value) {
+    return setUniform(*this, "setf", [&](int at) { OpenGLExtPointer::glUniform1f(at, value); });
+}
+
+bool CGLShaderVariable::set3fv(const float* v) {
+    return setUniform(*this, "set3fv", [&](int at) { OpenGLExtPointer::glUniform3f(at, v[0], v[1], v[2]); });
+}
+
+bool CGLShaderVariable::set4fv(const float* v) {
+    return setUniform(*this, "set4fv",
+                      [&](int at) { OpenGLExtPointer::glUniform4f(at, v[0], v[1], v[2], v[3]); });
+}
+
+bool CGLShaderVariable::setMatrix3fv(const float* v) {
+    return setUniform(*this, "setMatrix3fv",
+                      [&](int at) { OpenGLExtPointer::glUniformMatrix3fv(at, 1, GL_FALSE, v); });
+}
+
+bool CGLShaderVariable::setMatrix4fv(const float* v) {
+    return setUniform(*this, "setMatrix4fv",
+                      [&](int at) { OpenGLExtPointer::glUniformMatrix4fv(at, 1, GL_FALSE, v); });
+}
+
+CGLShaderObject::~CGLShaderObject() {
+    if (!application_shutting_down && !forget_on_destruct)
+        clear();
+    if (installed_object == this)
+        installed_object = nullptr;
+}
+
+unsigned CGLShaderObject::loadShader(const CString& source, unsigned type) {
+    if (!OpenGLExtPointer::glCreateShaderObject) {
+        log << "extension not loaded!\n";
+        return 0;
+    }
+    glGetError();
+    GLhandleARB shader = OpenGLExtPointer::glCreateShaderObject(type);
+    const GLcharARB* text = source.c_str();
+    OpenGLExtPointer::glShaderSource(shader, 1, &text, nullptr);
+    OpenGLExtPointer::glCompileShader(shader);
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log << "error while compiling shader(" << glProgramTypeName(type) << "): \"" << glGetErrorName(error)
+            << "\"\n";
+        OpenGLExtPointer::glDeleteObject(shader);
+        return 0;
+    }
+    GLint status = 0;
+    GLint length = 0;
+    OpenGLExtPointer::glGetObjectParameteriv(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+    OpenGLExtPointer::glGetObjectParameteriv(shader, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+    if (length > 1)
+        log << "\n-- shader(" << glProgramTypeName(type) << ") construction --\n" << infoLog(shader, length);
+    if (!status) {
+        log << "internal error: shader did not compile\n";
+        OpenGLExtPointer::glDeleteObject(shader);
+        shader = 0;
+    }
+    if (length > 1)
+        appendNumberedSource(log, source);
+    return shader;
+}
+
+void CGLShaderObject::appendValidationLog() {
+    GLint length = 0;
+    OpenGLExtPointer::glGetObjectParameteriv(program, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+    if (length > 0)
+        log << "\n-- program validation --\n" << infoLog(program, length) << "\n";
+}
+
+bool CGLShaderObject::load(const CString& shared, const CString& vertex, const CString& fragment,
+                           const CString& geometry, unsigned inputType, unsigned outputType,
+                           unsigned maxVertices) {
+    clear();
+    glGetError();
+    vertexShader = loadShader(shared + vertex, GL_VERTEX_SHADER_ARB);
+    fragmentShader = loadShader(shared + fragment, GL_FRAGMENT_SHADER_ARB);
+    if (geometry.Pos("main") != 0) {
+        geometryShader = loadShader(composeGeometrySource(shared, geometry), GL_GEOMETRY_SHADER_EXT);
+        if (!geometryShader) {
+            log << "(geometry shader not set)\n";
+            clear();
+            return false;
+        }
+        if (!OpenGLExtPointer::glProgramParameteri)
+            CExtension::readSilent(OpenGLExtPointer::glProgramParameteri,
+                                   CString("glProgramParameteri") + "EXT");
+        if (!OpenGLExtPointer::glProgramParameteri) {
+            log << "(glProgramParameteri not available)\n";
+            clear();
+            return false;
+        }
+    }
+    if (!vertexShader || !fragmentShader) {
+        log << "(shader-fragment(s) not set)\n";
+        clear();
+        return false;
+    }
+    program = OpenGLExtPointer::glCreateProgramObject();
+    OpenGLExtPointer::glAttachObject(program, vertexShader);
+    OpenGLExtPointer::glAttachObject(program, fragmentShader);
+    if (geometryShader) {
+        OpenGLExtPointer::glAttachObject(program, geometryShader);
+        OpenGLExtPointer::glProgramParameteri(program, GL_GEOMETRY_INPUT_TYPE_EXT,
+                                              static_cast<GLint>(inputType));
+        OpenGLExtPointer::glProgramParameteri(program, GL_GEOMETRY_OUTPUT_TYPE_EXT,
+                                              static_cast<GLint>(outputType));
+        OpenGLExtPointer::glProgramParameteri(program, GL_GEOMETRY_VERTICES_OUT_EXT,
+                                              static_cast<GLint>(maxVertices));
+    }
+    OpenGLExtPointer::glLinkProgram(program);
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log << "error while linking program: \"" << glGetErrorName(error) << "\"\n";
+        clear();
+        return false;
+    }
+    GLint status = 0;
+    GLint length = 0;
+    OpenGLExtPointer::glGetObjectParameteriv(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+    OpenGLExtPointer::glGetObjectParameteriv(program, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+    if (length > 0)
+        log << "\n-- program construction --\n" << infoLog(program, length) << "\n";
+    if (!status) {
+        log << "program link failed\n";
+        clear();
+        return false;
+    }
+    OpenGLExtPointer::glValidateProgram(program);
+    appendValidationLog();
+    GLint valid = 0;
+    OpenGLExtPointer::glGetObjectParameteriv(program, GL_OBJECT_VALIDATE_STATUS_ARB, &valid);
+    if (!valid)
+        log << "validation failed (kept; validate again once the uniforms are set)\n";
+    return true;
+}
+
+bool CGLShaderObject::validate() {
+    log << "validating program...\n";
+    if (!program) {
+        log << "no program present\n";
+        return false;
+    }
+    glGetError();
+    OpenGLExtPointer::glValidateProgram(program);
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        log << "GL: " << glGetErrorName(error);
+        return false;
+    }
+    appendValidationLog();
+    GLint valid = 0;
+    OpenGLExtPointer::glGetObjectParameteriv(program, GL_OBJECT_VALIDATE_STATUS_ARB, &valid);
+    if (!valid)
+        log << "validation failed\n";
+    return valid != 0;
+}
+
+bool extractFileContent(const CString& file, CString& text, CStringBuffer& log) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        log << "Unable to read from '" << file << "'\n";
+        return false;
+    }
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    // A size that does not fit the text (or a stream without one) is a
+    // failed read.
+    if (size < 0 || static_cast<unsigned long>(size) >= 0xFFFFFFFFul || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        text = "";
+        return false;
+    }
+    text.SetLength(static_cast<unsigned>(size));
+    std::size_t read = size ? std::fread(text.c_str(), 1, static_cast<std::size_t>(size), f) : 0;
+    std::fclose(f);
+    if (read != static_cast<std::size_t>(size)) {
+        text = "";
+        return false;
+    }
+    return true;
+}
+
+bool CGLShaderObject::extractFileContent(const CString& file, CString& text) {
+    return Engine::extractFileContent(file, text, log);
+}
+
+bool CGLShaderObject::loadFromFiles(const CString& sharedFile, const CString& vertexFile,
+                                    const CString& fragmentFile, const CString& geometryFile,
+                                    unsigned inputType, unsigned outputType, unsigned maxVertices) {
+    log << "Compiling contents of '" << vertexFile << "', '" << fragmentFile << "', and '" << geometryFile
+        << "'...\n";
+    CString shared, vertex, fragment, geometry;
+    if (extractFileContent(sharedFile, shared) && shared.Length())
+        shared += "\n";
+    if (!extractFileContent(vertexFile, vertex) || !extractFileContent(fragmentFile, fragment) ||
+        !extractFileContent(geometryFile, geometry))
+        return false;
+    return load(shared, vertex, fragment, geometry, inputType, outputType, maxVertices);
+}
+
+bool CGLShaderObject::loadFromFiles(const CString& sharedFile, const CString& vertexFile,
+                                    const CString& fragmentFile) {
+    log << "Compiling contents of '" << vertexFile << "' and '" << fragmentFile << "'...\n";
+    CString shared, vertex, fragment;
+    if (extractFileContent(sharedFile, shared) && shared.Length())
+        shared += "\n";
+    if (!extractFileContent(vertexFile, vertex) || !extractFileContent(fragmentFile, fragment))
+        return false;
+    return load(shared, vertex, fragment, "", GL_TRIANGLES, GL_TRIANGLE_STRIP, 12);
+}
+
+bool CGLShaderObject::loadFromFile(const CString& file, unsigned inputType, unsigned outputType,
+                                   unsigned maxVertices) {
+    log << "Compiling content of '" << file << "'...\n";
+    CString text;
+    if (!extractFileContent(file, text))
+        return false;
+    return loadComposition(text, inputType, outputType, maxVertices);
+}
+
+bool CGLShaderObject::loadComposition(const CString& text, unsigned inputType, unsigned outputType,
+                                      unsigned maxVertices) {
+    static const char* const markers[] = {"[object]", "[shared]", "[fragment]", "[vertex]", "[geometry]"};
+    CString sections[5]; // indexed like markers; [object] is dropped
+    int current = -1;
+    const char* rest = text.c_str();
+    const char* end = rest + text.Length();
+    while (rest < end) {
+        const char* found = nullptr;
+        int which = -1;
+        for (int m = 0; m < 5; ++m) {
+            const char* at = std::strstr(rest, markers[m]);
+            if (at && (!found || at < found)) {
+                found = at;
+                which = m;
+            }
+        }
+        const char* stop = found ? found : end;
+        if (current > 0)
+            sections[current] = CString(rest, static_cast<unsigned>(stop - rest));
+        if (!found)
+            break;
+        rest = found + std::strlen(markers[which]);
+        current = which;
+    }
+    if (rest == end && current > 0)
+        sections[current] = ""; // a marker at the very end opens an empty section
+    return load(sections[1], sections[3], sections[2], sections[4], inputType, outputType, maxVertices);
+}
+
+CString CGLShaderObject::report() {
+    CString text = log.toString();
+    log.reset();
+    return text;
+}
+
+CGLShaderVariable CGLShaderObject::locate(const char* name) {
+    if (!program) {
+        log << "Program not created"
+            << "\n";
+        if (warn_on_failure)
+            ErrMessage("unable to locate uniform variable '" + CString(name) + "' - no object present.");
+        return CGLShaderVariable();
+    }
+    int location = OpenGLExtPointer::glGetUniformLocation(program, name);
+    if (location == -1) {
+        if (warn_on_failure)
+            ErrMessage("unable to locate uniform variable '" + CString(name) + "'");
+        else
+            log << "\n"
+                << "Unable to locate uniform variable '" << name << "'"
+                << "\n";
+    }
+    return CGLShaderVariable(this, location, name);
+}
+
+bool CGLShaderObject::getContent(int location, float* out) {
+    if (!program) {
+        log << "Program not created\n";
+        return false;
+    }
+    if (location == -1) {
+        log << "The requested variable does not exist\n";
+        return false;
+    }
+    OpenGLExtPointer::glGetUniformfv(program, location, out);
+    return true;
+}
+
+bool CGLShaderObject::install(CGLShaderObject* object) {
+    return object ? object->install() : true;
+}
+
+void CGLShaderObject::uninstall(CGLShaderObject* object) {
+    if (object)
+        object->uninstall();
+}
+
+bool CGLShaderObject::install() {
+    if (!program)
+        return false;
+    glGetError();
+    if (installed_object)
+        fatal(TCodeLocation(__FILE__, "install", __LINE__),
+              "overriding previously installed shader object 0x" + PointerToHex(installed_object));
+    OpenGLExtPointer::glUseProgramObject(program);
+    GLenum error = glGetError();
+    installed = error == GL_NO_ERROR;
+    if (installed) {
+        installed_object = this;
+        return true;
+    }
+    log.reset();
+    log << "Shader installation of object #" << CString(program) << " failed"
+        << "\n"
+        << glGetErrorName(error) << "\n";
+    if (currentProgram() == program) {
+        log << "OpenGL reports error but shader is installed. Uninstalling shader and returning false."
+            << "\n";
+        OpenGLExtPointer::glUseProgramObject(0);
+    }
+    return false;
+}
+
+void CGLShaderObject::uninstall() {
+    if (installed_object != this && (installed || installed_object))
+        fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
+              "Uninstalling but installed pointer is not this");
+    if (currentProgram() != program)
+        fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
+              "UnInstalling but installed handle is not mine");
+    installed_object = nullptr;
+    installed = false;
+    if (OpenGLExtPointer::glUseProgramObject)
+        OpenGLExtPointer::glUseProgramObject(0);
+}
+
+void CGLShaderObject::clear() {
+    if (program && currentProgram() == program)
+        uninstall();
+    if (OpenGLExtPointer::glDeleteObject) {
+        for (unsigned handle : {vertexShader, fragmentShader, geometryShader, program})
+            if (handle)
+                OpenGLExtPointer::glDeleteObject(handle);
+    }
+    vertexShader = fragmentShader = geometryShader = program = 0;
+    installed = false;
+}
+
+void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
+    if (&other == this)
+        return;
+    clear();
+    program = other.program;
+    vertexShader = other.vertexShader;
+    fragmentShader = other.fragmentShader;
+    geometryShader = other.geometryShader;
+    installed = other.installed;
+    log.adoptFrom(other.log);
+    if (installed_object == &other)
+        installed_object = this;
+    other.program = other.vertexShader = other.fragmentShader = other.geometryShader = 0;
+    other.installed = false;
+}
+
+void CGLShaderObject::enableFailureWarning() {
+    warn_on_failure = true;
+}
+void CGLShaderObject::disableFailureWarning() {
+    warn_on_failure = false;
+}
+void CGLShaderObject::suppressLocationFailureWarning() {
+    warn_on_failure = false;
+}
+void CGLShaderObject::suppressWarnings() {
+    warn_on_failure = false;
+}
+
+} // namespace Engine

@@ -1,0 +1,235 @@
+// GLSL program objects: building, logs, installation discipline, uniforms.
+
+#include "engine/gl/extensions.h"
+#include "engine/gl/shader_object.h"
+#include "platform/message_box.h"
+#include "support/gl_context.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace Engine;
+
+namespace {
+
+const char* const vertexText = "void main() { gl_Position = ftransform(); }\n";
+const char* const fragmentText = "uniform vec4 tint;\nvoid main() { gl_FragColor = tint * scale(); }\n";
+const char* const sharedText = "vec4 scale() { return vec4(1.0); }\n";
+
+// Runs the enclosing scope in a fresh temporary working directory.
+struct ScratchDirectory {
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::path path;
+    ScratchDirectory() {
+        char name[] = "/tmp/quill_shader_XXXXXX";
+        path = mkdtemp(name);
+        std::filesystem::current_path(path);
+    }
+    ~ScratchDirectory() {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(path);
+    }
+};
+
+bool contains(const CString& text, const char* part) {
+    return std::string(text.c_str()).find(part) != std::string::npos;
+}
+
+class ShaderObjectTest : public GLContextTest {
+protected:
+    void SetUp() override {
+        GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        gl_extensions.initialize(device);
+        ASSERT_TRUE(gl_extensions.init(0x64D5));
+        CGLShaderObject::enableFailureWarning();
+        Platform::clearCapturedMessages();
+    }
+    void TearDown() override { EXPECT_EQ(CGLShaderObject::installed_object, nullptr); }
+
+    static GLhandleARB currentProgram() { return OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB); }
+};
+
+} // namespace
+
+TEST(GeometrySource, SharedTextGoesAfterTheFirstDirectiveLine) {
+    struct Case {
+        const char* geometry;
+        const char* expected;
+    } cases[] = {
+        {"#version 150\nvoid main(){}", "#version 150\nS;void main(){}"},
+        {"void main(){}", "#version 120 \n#extension GL_EXT_geometry_shader4 : enable\t\nS;void main(){}"},
+        {"void main(){}\n#define X", "void main(){}\n#define XS;"},
+        {"// a\n#version 150\nmain", "// a\n#version 150\nS;main"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(composeGeometrySource("S;", c.geometry).c_str(), c.expected) << c.geometry;
+}
+
+TEST_F(ShaderObjectTest, BuildsAProgramAndSetsItsUniformsWhileInstalledOnlyForTheCall) {
+    CGLShaderObject object;
+    ASSERT_TRUE(object.load(sharedText, vertexText, fragmentText, "", GL_TRIANGLES, GL_TRIANGLE_STRIP, 12))
+        << object.report().c_str();
+    EXPECT_TRUE(object.loaded());
+    EXPECT_NE(object.vertexShader, 0u);
+    EXPECT_EQ(object.geometryShader, 0u);
+
+    CGLShaderVariable tint = object.locate("tint");
+    ASSERT_NE(tint.location, -1);
+    const float value[4] = {0.25f, 0.5f, 0.75f, 1.f};
+    EXPECT_TRUE(tint.set4fv(value));
+    EXPECT_EQ(currentProgram(), 0u);
+    EXPECT_FALSE(object.installed);
+    float read[16] = {};
+    ASSERT_TRUE(object.getContent(tint.location, read));
+    EXPECT_EQ(read[2], 0.75f);
+
+    // A missing uniform: no GL call, false; lookup warns by message box.
+    CGLShaderVariable missing = object.locate("absent");
+    EXPECT_EQ(missing.location, -1);
+    EXPECT_FALSE(missing.setf(1.f));
+    auto messages = Platform::capturedMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "unable to locate uniform variable 'absent'");
+    CGLShaderObject::suppressWarnings();
+    object.report();
+    object.locate("absent");
+    EXPECT_EQ(Platform::capturedMessages().size(), 1u);
+    EXPECT_TRUE(contains(object.report(), "Unable to locate uniform variable 'absent'"));
+    EXPECT_STREQ(object.report().c_str(), "");
+
+    ASSERT_TRUE(object.install());
+    EXPECT_EQ(CGLShaderObject::installed_object, &object);
+    EXPECT_EQ(currentProgram(), object.program);
+    EXPECT_TRUE(tint.setf(0.f) == false); // wrong type for a vec4: a GL error
+    object.uninstall();
+    EXPECT_EQ(currentProgram(), 0u);
+    // A second object installs once the first is uninstalled.
+    CGLShaderObject other;
+    ASSERT_TRUE(other.load("", vertexText, "void main() { gl_FragColor = vec4(1.0); }", "", 4, 5, 12));
+    EXPECT_TRUE(other.install());
+    other.clear(); // uninstalls the current program first
+    EXPECT_EQ(currentProgram(), 0u);
+}
+
+TEST_F(ShaderObjectTest, FailedCompileLeavesTheObjectEmptyWithTheLog) {
+    CGLShaderObject object;
+    EXPECT_FALSE(
+        object.load("", vertexText, "void main() { gl_FragColor = undefined_name; }\n", "", 4, 5, 12));
+    EXPECT_FALSE(object.loaded());
+    EXPECT_EQ(object.vertexShader + object.fragmentShader + object.geometryShader, 0u);
+    CString log = object.report();
+    EXPECT_TRUE(contains(log, "-- shader(GL_FRAGMENT_SHADER_ARB) construction --")) << log.c_str();
+    EXPECT_TRUE(contains(log, "internal error: shader did not compile\n"));
+    EXPECT_TRUE(contains(log, "\noriginal source was:\n--------------------------------\n(1) void main()"));
+    EXPECT_TRUE(contains(log, "(shader-fragment(s) not set)\n"));
+
+    // A geometry stage that does not compile fails the whole load.
+    EXPECT_FALSE(
+        object.load(sharedText, vertexText, fragmentText, "void main() { undefined_call(); }", 4, 5, 3));
+    EXPECT_FALSE(object.loaded());
+    CString geometryLog = object.report();
+    EXPECT_TRUE(contains(geometryLog, "(geometry shader not set)\n")) << geometryLog.c_str();
+}
+
+TEST_F(ShaderObjectTest, ValidationFailureOfSharedSamplerUnitsKeepsTheProgram) {
+    const char* fragment =
+        "uniform sampler2D flat; uniform samplerCube cube;\n"
+        "void main() { gl_FragColor = texture2D(flat, vec2(0.0)) + textureCube(cube, vec3(1.0)); }";
+    CGLShaderObject object;
+    ASSERT_TRUE(object.load("", vertexText, fragment, "", 4, 5, 12)) << object.report().c_str();
+    // Both samplers still read unit 0: the driver refuses to validate.
+    CString log = object.report();
+    EXPECT_TRUE(contains(log, "-- program validation --")) << log.c_str();
+    EXPECT_TRUE(object.loaded());
+    EXPECT_TRUE(object.locate("cube").seti(1));
+    EXPECT_TRUE(object.validate()) << object.report().c_str();
+}
+
+TEST_F(ShaderObjectTest, CompositionTakesTheLastSectionOfEachKind) {
+    const char* text =
+        "ignored [object] also ignored\n[vertex]garbage(\n[fragment]void main() { gl_FragColor = "
+        "vec4(scale()); }\n[shared]float scale() { return 1.0; }\n"
+        "[vertex]void main() { gl_Position = vec4(scale()); }\n";
+    CGLShaderObject object;
+    EXPECT_TRUE(object.loadComposition(text, 4, 5, 12)) << object.report().c_str();
+}
+
+TEST_F(ShaderObjectTest, FilesAreReadWithTheirOwnReports) {
+    ScratchDirectory scratch;
+    std::ofstream("shared.glsl") << sharedText;
+    std::ofstream("v.glsl") << vertexText;
+    std::ofstream("f.glsl") << fragmentText;
+    std::ofstream("all.shader") << "[shared]" << sharedText << "[vertex]" << vertexText << "[fragment]"
+                                << fragmentText;
+    CGLShaderObject object;
+    EXPECT_TRUE(object.loadFromFiles("shared.glsl", "v.glsl", "f.glsl")) << object.report().c_str();
+    EXPECT_TRUE(object.loadFromFiles("none.glsl", "v.glsl", "f.glsl", "none.glsl", 4, 5, 12) == false);
+    CString log = object.report();
+    EXPECT_TRUE(contains(log, "Compiling contents of 'v.glsl', 'f.glsl', and 'none.glsl'...\n"))
+        << log.c_str();
+    EXPECT_TRUE(contains(log, "Unable to read from 'none.glsl'\n"));
+    EXPECT_TRUE(object.loadFromFile("all.shader", 4, 5, 12)) << object.report().c_str();
+    CString text = "unchanged";
+    EXPECT_FALSE(object.extractFileContent("missing", text));
+    EXPECT_STREQ(text.c_str(), "unchanged");
+}
+
+TEST_F(ShaderObjectTest, EmptyObjectLocatesNothing) {
+    CGLShaderObject empty;
+    CGLShaderVariable variable = empty.locate("tint");
+    EXPECT_EQ(variable.object, nullptr);
+    EXPECT_EQ(variable.location, -1);
+    EXPECT_STREQ(variable.name.c_str(), "");
+    EXPECT_FALSE(empty.install());
+    EXPECT_FALSE(empty.validate());
+    float out[16];
+    EXPECT_FALSE(empty.getContent(0, out));
+    // Nothing installed and no program current: an empty object may uninstall.
+    empty.uninstall();
+    EXPECT_TRUE(CGLShaderObject::install(nullptr));
+}
+
+TEST_F(ShaderObjectTest, AdoptingTheInstalledObjectMovesTheRegistration) {
+    CGLShaderObject source;
+    ASSERT_TRUE(source.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(source.install());
+    CGLShaderObject target;
+    target.adoptFrom(source);
+    EXPECT_FALSE(source.loaded());
+    EXPECT_EQ(CGLShaderObject::installed_object, &target);
+    target.uninstall();
+    EXPECT_EQ(currentProgram(), 0u);
+}
+
+using ShaderObjectDeathTest = ShaderObjectTest;
+
+void printMessage(const CException& error) {
+    std::fprintf(stderr, "%s\n", error.toString());
+}
+
+TEST_F(ShaderObjectDeathTest, BrokenInstallationDisciplineIsFatal) {
+    EXPECT_EXIT(
+        {
+            onFatal = printMessage;
+            CGLShaderObject object;
+            object.load(sharedText, vertexText, fragmentText, "", 4, 5, 12);
+            object.install();
+            object.install();
+        },
+        testing::ExitedWithCode(FatalExitStatus), "overriding previously installed shader object 0x");
+    EXPECT_EXIT(
+        {
+            onFatal = printMessage;
+            CGLShaderObject a;
+            CGLShaderObject b;
+            a.load(sharedText, vertexText, fragmentText, "", 4, 5, 12);
+            b.load(sharedText, vertexText, fragmentText, "", 4, 5, 12);
+            a.install();
+            b.uninstall();
+        },
+        testing::ExitedWithCode(FatalExitStatus), "Uninstalling but installed pointer is not this");
+}
