@@ -9,8 +9,8 @@
 // All state is process-wide and unsynchronised: GUI thread only. Indices
 // given to group() and channel() are not checked; the opening operations
 // create whatever is missing and may move existing channels in memory, so
-// pointers to channels stay valid only until the next opening that grows
-// their data set.
+// pointers to channels stay valid only until the next opening that adds
+// channels to their group.
 
 #include "container/array.h"
 #include "container/vector.h"
@@ -107,8 +107,9 @@ public:
     CData();
 
     // Makes sure that group g and its channel c exist and returns the
-    // channel; never shrinks anything. Growing moves channels in memory:
-    // a running channel of this data set is stopped (and charged) first.
+    // channel; never shrinks anything. Adding channels to a group moves its
+    // channels in memory: a running one among them is stopped (and charged)
+    // first.
     CChannel* openChannel(unsigned g, unsigned c);
     // openChannel, then Profiler::start on the result.
     CChannel* activate(unsigned g, unsigned c);
@@ -125,8 +126,6 @@ public:
     unsigned resolution() const { return resolution_; }
 
 private:
-    bool holds(const CChannel* channel) const;
-
     unsigned resolution_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace Engine {
 namespace Profiler {
@@ -38,6 +39,10 @@ void resizeHistory(CArray<float>& history, unsigned n) {
     if (length == n)
         return;
     CArray<float> resized = zeros(n);
+    if (n == 0) {
+        history.free();
+        return;
+    }
     if (n < length)
         std::memcpy(resized.pointer(), history.pointer() + (length - n), n * sizeof(float));
     else if (length)
@@ -248,25 +253,8 @@ void CGroup::adoptFrom(CGroup& other) {
 
 CData::CData() : resolution_(channel_resolution) {}
 
-bool CData::holds(const CChannel* channel) const {
-    if (!channel)
-        return false;
-    for (unsigned g = 0; g < groups(); ++g) {
-        const CGroup& each = group(g);
-        if (each.channels() && channel >= each.pointer() && channel < each.pointer() + each.channels())
-            return true;
-    }
-    return false;
-}
-
 CChannel* CData::openChannel(unsigned g, unsigned c) {
-    const bool growsGroups = g >= groups();
-    const bool growsChannels = growsGroups || c >= group(g).channels();
-    // Growing moves channels; the running one must not be left dangling.
-    if (growsChannels && holds(active_channel))
-        Profiler::stop();
-
-    if (growsGroups) {
+    if (g >= groups()) {
         const unsigned old = groups();
         CArray<CGroup> grown(g + 1);
         for (unsigned i = 0; i < old; ++i)
@@ -279,6 +267,11 @@ CChannel* CData::openChannel(unsigned g, unsigned c) {
     CGroup& target = group(g);
     if (c >= target.channels()) {
         const unsigned old = target.channels();
+        // The group's channels move; the running one must not dangle.
+        const std::less<const CChannel*> before;
+        if (old && active_channel && !before(active_channel, target.pointer()) &&
+            before(active_channel, target.pointer() + old))
+            Profiler::stop();
         CArray<CChannel> grown(c + 1);
         for (unsigned i = 0; i < old; ++i)
             grown[i].adoptFrom(target.channel(i));

@@ -295,12 +295,12 @@ TEST_F(Profiler, RunningChannelIsChargedOnlyWhileRecording) {
     // Opening that moves the running channel stops it instead of leaving a
     // dangling pointer; activate then runs the new one.
     P::start(0, 0);
-    P::CChannel* activated = P::time_data.activate(6, 6);
+    P::CChannel* activated = P::time_data.activate(0, 6);
     EXPECT_TRUE(activated->isActive());
-    EXPECT_EQ(P::activeChannel(), &P::time_data.group(6).channel(6));
+    EXPECT_EQ(P::activeChannel(), &P::time_data.group(0).channel(6));
 
     // Starting another channel stops and charges the running one.
-    P::CChannel* other = P::time_data.openChannel(6, 0);
+    P::CChannel* other = P::time_data.openChannel(0, 0);
     const std::uint64_t before = activated->periodTicks;
     const std::uint64_t since = activated->startCount;
     while (timer().now() == since) {
