@@ -1,6 +1,7 @@
 #pragma once
 // Handlers that record their calls, for binding into input maps.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ struct Call {
     int value;
     bool operator==(const Call& other) const { return handler == other.handler && value == other.value; }
 };
+
+inline void PrintTo(const Call& call, std::ostream* out) {
+    *out << call.handler << "(" << call.value << ")";
+}
 
 inline std::vector<Call>& calls() {
     static std::vector<Call> log;

@@ -85,7 +85,7 @@ void CInputMap::forwardKeyUpToStack(unsigned key) {
 }
 
 void CInputMap::bind(Key::Name key, TKeyPointer down) {
-    bind(key, down, unbound, int(slotOf(key)));
+    bind(key, down, unbound, int(key));
 }
 
 void CInputMap::bind(Key::Name key, TKeyPointer down, int param) {
@@ -93,7 +93,7 @@ void CInputMap::bind(Key::Name key, TKeyPointer down, int param) {
 }
 
 void CInputMap::bind(Key::Name key, TKeyPointer down, TKeyPointer up) {
-    bind(key, down, up, int(slotOf(key)));
+    bind(key, down, up, int(key));
 }
 
 void CInputMap::bind(Key::Name key, TKeyPointer down, TKeyPointer up, int param) {
@@ -104,7 +104,7 @@ void CInputMap::bind(Key::Name key, TKeyPointer down, TKeyPointer up, int param)
 }
 
 void CInputMap::bindCtrl(Key::Name key, TKeyPointer handler) {
-    bindCtrl(key, handler, int(slotOf(key)));
+    bindCtrl(key, handler, int(key));
 }
 
 void CInputMap::bindCtrl(Key::Name key, TKeyPointer handler, int param) {
