@@ -10,16 +10,6 @@
 
 namespace ThreadTesting {
 
-bool eventually(const std::function<bool()>& condition, std::int32_t milliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
 bool ended(System::CThread& thread, std::int32_t milliseconds) {
     if (!thread.handle)
         return !thread.isActive();

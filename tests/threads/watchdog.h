@@ -4,17 +4,15 @@
 // far too long, and waits go through the timed helpers below.
 
 #include "general/thread_system.h"
+#include "support/eventually.h"
 
 #include <chrono>
 #include <functional>
 
 namespace ThreadTesting {
 
-// Generous bound for anything that should happen "soon".
-constexpr std::int32_t Patience = 10000;
-
-// Polls until the condition holds or the time-out passes.
-bool eventually(const std::function<bool()>& condition, std::int32_t milliseconds = Patience);
+using TestWait::Patience;
+using TestWait::eventually;
 
 // Waits for a thread object's thread to end, within the time-out.
 bool ended(System::CThread& thread, std::int32_t milliseconds = Patience);
