@@ -6,6 +6,8 @@
 // owns the display; nothing here is locked. A failed call leaves its reason
 // for lastErrorText().
 
+#include "platform/window.h"
+
 namespace Platform {
 
 struct GLDeviceRecord;
@@ -32,6 +34,13 @@ struct GLPixelFormat {
 // destroys it after deleting the contexts made on it.
 GLDevice createGLDevice(const GLPixelFormat& format, int width, int height, bool visible);
 void destroyGLDevice(GLDevice device);
+// The device of a window of the window layer (its device context). The
+// first call for a window fixes its pixel format, as setting a window's
+// pixel format does; a later call with another format fails (null), one
+// with the same format returns the same device. Null when the window
+// cannot render with that format. The device is released by
+// destroyGLDevice or with its window; the window stays.
+GLDevice windowGLDevice(Window window, const GLPixelFormat& format);
 GLPixelFormat glDeviceFormat(GLDevice device);
 // The SDL window behind the device, for the window layer (an SDL_Window*).
 void* glDeviceWindow(GLDevice device);
