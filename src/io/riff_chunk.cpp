@@ -1,4 +1,5 @@
 #include "io/riff_chunk.h"
+#include "io/whole_file.h"
 
 #include "container/exception.h"
 #include "io/riff_format.h"
@@ -38,24 +39,6 @@ bool writeZeros(std::FILE* f, std::size_t count) {
         if (std::fwrite(zeros, 1, part, f) != part)
             return false;
         count -= part;
-    }
-    return true;
-}
-
-// Appends bytes from f until the vector holds total bytes or the file ends;
-// grows in steps, so that a size claimed by a header allocates no more than
-// the file really holds. False on a read error or a file shorter than total.
-bool readUpTo(std::FILE* f, std::vector<unsigned char>& bytes, std::uint64_t total) {
-    constexpr std::size_t Step = std::size_t(1) << 20;
-    while (bytes.size() < total) {
-        const std::size_t have = bytes.size();
-        const std::size_t part = std::size_t(std::min<std::uint64_t>(total - have, Step));
-        bytes.resize(have + part);
-        const std::size_t got = std::fread(bytes.data() + have, 1, part, f);
-        if (got != part) {
-            bytes.resize(have + got);
-            return false;
-        }
     }
     return true;
 }
@@ -189,7 +172,7 @@ unsigned int CRiffChunk::fromFile(std::FILE* f, unsigned int available, bool roo
     // and the same bytes in memory load alike. A file shorter than its
     // header claims is read only as far as it goes.
     std::vector<unsigned char> bytes(head, head + 8);
-    if (!readUpTo(f, bytes, block))
+    if (!WholeFile::readUpTo(f, bytes, block))
         return 0;
     LoadState state;
     return parse(bytes.data(), static_cast<std::uint32_t>(bytes.size()), root, state);
@@ -202,18 +185,9 @@ unsigned int CRiffChunk::fromData(const unsigned char* data, unsigned int availa
 
 bool CRiffChunk::loadFromFile(const char* path) {
     clear();
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f)
-        return false;
     std::vector<unsigned char> bytes;
-    bool read = false;
-    if (fseeko(f, 0, SEEK_END) == 0) {
-        const off_t fileLength = ftello(f);
-        read = fileLength >= 0 && fileLength <= off_t(0xFFFFFFFFu) && fseeko(f, 0, SEEK_SET) == 0 &&
-               readUpTo(f, bytes, std::uint64_t(fileLength));
-    }
-    std::fclose(f);
-    return read && loadFromData(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0;
+    return WholeFile::read(path, bytes, 0xFFFFFFFFu) == WholeFile::Result::Ok &&
+           loadFromData(bytes.data(), static_cast<unsigned int>(bytes.size())) != 0;
 }
 
 unsigned int CRiffChunk::loadFromData(const void* data, unsigned int length) {

@@ -5,6 +5,7 @@
 #include "container/exception.h"
 #include "engine/gl/extensions.h"
 #include "engine/gl/gl_enhancement.h"
+#include "io/whole_file.h"
 #include "string/number_format.h"
 
 #include <cstdio>
@@ -280,28 +281,20 @@ bool CGLShaderObject::validate() {
 }
 
 bool extractFileContent(const CString& file, CString& text, CStringBuffer& log) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
+    std::vector<unsigned char> bytes;
+    // A source that does not fit the text is a failed read.
+    const WholeFile::Result read = WholeFile::read(file.c_str(), bytes, 0xFFFFFFFEul);
+    if (read == WholeFile::Result::CannotOpen) {
         log << "Unable to read from '" << file << "'\n";
         return false;
     }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
-    // A size that does not fit the text (or a stream without one) is a
-    // failed read.
-    if (size < 0 || static_cast<unsigned long>(size) >= 0xFFFFFFFFul || std::fseek(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
+    if (read != WholeFile::Result::Ok) {
         text = "";
         return false;
     }
-    text.SetLength(static_cast<unsigned>(size));
-    std::size_t read = size ? std::fread(text.c_str(), 1, static_cast<std::size_t>(size), f) : 0;
-    std::fclose(f);
-    if (read != static_cast<std::size_t>(size)) {
-        text = "";
-        return false;
-    }
+    text.SetLength(static_cast<unsigned>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(text.c_str(), bytes.data(), bytes.size());
     return true;
 }
 

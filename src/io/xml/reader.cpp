@@ -1,6 +1,7 @@
 #include "io/xml/node.h"
 
 #include "container/exception.h"
+#include "io/whole_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -332,35 +333,27 @@ bool CContainer::loadFromString(const CString& text) {
 }
 
 bool CContainer::loadFromFile(const CString& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file) {
+    std::vector<unsigned char> bytes;
+    // The text, its terminator and the reader's slack must fit 32 bits.
+    const WholeFile::Result read = WholeFile::read(fileName.c_str(), bytes, 0xFFFFFFFFul - 3);
+    if (read == WholeFile::Result::CannotOpen) {
         error = CString("Unable to open file '") + fileName + "'";
         return false;
     }
     clear();
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    // The text, its terminator and the reader's slack must fit 32 bits.
-    if (size < 0 || static_cast<unsigned long>(size) > 0xFFFFFFFFul - 3 ||
-        std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
+    if (read != WholeFile::Result::Ok) {
         error = CString("Unable to read file '") + fileName + "'";
         return false;
     }
-    const unsigned length = unsigned(size);
-    CArray<char> text(length + 1);
-    const std::size_t got = length ? std::fread(text.data, 1, length, file) : 0;
-    std::fclose(file);
-    if (got != length) {
-        error = CString("Unable to read file '") + fileName + "'";
-        return false;
-    }
-    text[length] = 0;
-    if (std::memchr(text.data, 0, length)) {
+    const unsigned length = unsigned(bytes.size());
+    if (std::memchr(bytes.data(), 0, length)) {
         error = "NUL byte in the document";
         return false;
     }
+    CArray<char> text(length + 1);
+    if (length)
+        std::memcpy(text.data, bytes.data(), length);
+    text[length] = 0;
     return loadFromCharArray(text);
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// Reads a whole file into memory. The size is checked against a limit
+// before anything is allocated, and memory grows only as far as the file
+// really holds, so a file that changes length while it is read cannot make
+// the reader write past what it allocated.
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace WholeFile {
+
+enum class Result {
+    Ok,
+    CannotOpen, // the file could not be opened for reading
+    TooLarge,   // longer than the caller's limit, or its length is unknown
+    ReadFailed, // a read error, or the file ended before its length
+};
+
+// Replaces bytes with the contents of path. maxBytes is the largest length
+// the caller accepts. On failure bytes is empty.
+Result read(const char* path, std::vector<unsigned char>& bytes, std::uint64_t maxBytes);
+
+// Appends bytes from an open file until the vector holds total bytes, in
+// steps, so that a length claimed by a header allocates no more than the
+// file holds. False on a read error or a file shorter than total; what was
+// read stays in bytes.
+bool readUpTo(std::FILE* file, std::vector<unsigned char>& bytes, std::uint64_t total);
+
+} // namespace WholeFile
