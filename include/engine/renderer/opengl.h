@@ -446,6 +446,10 @@ private:
     // Releases t's entry under the lock; true when its GL texture was
     // deleted. t.entry is cleared.
     void releaseEntry(CGLTextureObject& t);
+    // Shares or makes the texture of 1 to 6 checked images; the caller
+    // holds vs_mutex. Sets error_code when reportCode is set.
+    bool makeTexture(CGLTextureObject& t, const CImage* const* images, unsigned count,
+                     VisualEnum::eTextureMode mode, float anisotropy, bool reportCode);
     // Context set-up after the context is current: entry points, light
     // list, swap interval, initial state.
     void setUpContext(unsigned groups, const TVisualConfig& request);

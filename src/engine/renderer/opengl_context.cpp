@@ -58,6 +58,16 @@ void COpenGL::initDefaultExtensions() {
     resizeLightList();
 }
 
+void COpenGL::setUpContext(unsigned groups, const TVisualConfig& request) {
+    gl_extensions.initialize(device_context);
+    gl_extensions.init(groups);
+    render_state.dot3Available = gl_extensions.available("GL_ARB_texture_env_dot3");
+    resizeLightList();
+    if (OpenGLExtPointer::wglSwapInterval)
+        OpenGLExtPointer::wglSwapInterval(request.swapInterval);
+    initGL();
+}
+
 void COpenGL::initGL() {
     glEnable(GL_BLEND);
     glDepthFunc(GL_LEQUAL);
@@ -76,6 +86,18 @@ void COpenGL::initGL() {
 
 bool COpenGL::linkCallingThread() {
     return Platform::makeGLCurrent(device_context, gl_context);
+}
+
+Platform::GLContext COpenGL::linkContextClone() {
+    // Sharing can only be asked for when a context is made.
+    Platform::GLContext clone = Platform::createGLContext(device_context, gl_context);
+    if (!clone)
+        fatal(TCodeLocation("renderer/opengl", "linkContextClone", __LINE__),
+              "Failed to create render context clone");
+    if (!Platform::makeGLCurrent(device_context, clone))
+        fatal(TCodeLocation("renderer/opengl", "linkContextClone", __LINE__),
+              "[wglMakeCurrent(device_context,result)] evaluates to false");
+    return clone;
 }
 
 void COpenGL::destroyContext() {
