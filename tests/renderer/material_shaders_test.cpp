@@ -1,0 +1,460 @@
+// Generated material programs: the key string, the sample expressions, the
+// GLSL text, and the text compiled and drawn on the real driver.
+
+#include "engine/gl/extensions.h"
+#include "engine/renderer/material_shaders.h"
+#include "recording_interface.h"
+#include "renderer_test_support.h"
+#include "support/gl_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Engine;
+using RendererTest::thrownBy;
+
+namespace {
+
+struct Unit {
+    int type;
+    int texgen;
+    unsigned combine;
+};
+
+// A setup as the binder leaves it: the normal map on unit id, one material
+// layer per unit, and the given active lights.
+void configure(CGLRenderSetup& setup, int id, const std::vector<Unit>& units, bool lighting,
+               const std::vector<CLight*>& lights = {}) {
+    setup.id = id;
+    setup.lighting = lighting;
+    setup.layerCount = unsigned(units.size());
+    setup.material.resize(unsigned(units.size()));
+    for (unsigned u = 0; u < units.size(); ++u) {
+        setup.textureType[u] = units[u].type;
+        setup.texgenMode[u] = units[u].texgen;
+        setup.material.layers[u].combine = units[u].combine;
+    }
+    for (unsigned i = 0; i < lights.size(); ++i)
+        setup.lights[i] = lights[i];
+    setup.lightCount = unsigned(lights.size());
+}
+
+std::string specification(const CGLRenderSetup& setup) {
+    CStringBuffer out(1024);
+    setup.updateSpecs(out);
+    return out.toString().c_str();
+}
+
+bool contains(const CString& text, const std::string& part) {
+    return std::string(text.c_str()).find(part) != std::string::npos;
+}
+
+// Lights with GL numbers 0, 1, 2... in creation order.
+struct LightRig {
+    RendererTest::RecordingInterface scene;
+    CLight* add(CLight::Type type) {
+        CLight* light = scene.createLight(true);
+        light->setType(type);
+        return light;
+    }
+};
+
+constexpr unsigned Modulate = 0x2100, Blend = 0x0BE2, Decal = 0x2101, Replace = 0x1E01;
+
+} // namespace
+
+TEST(MaterialSpecification, MatchesTheDocumentedLayout) {
+    LightRig rig;
+    CGLRenderSetup setup;
+    configure(setup, 0, {{Texture2D, TexgenNone, Modulate}}, true, {rig.add(CLight::Omni)});
+    setup.tangentSpace = true;
+    setup.material.flags = 256;
+    // The documented string plus each layer's coordinate generation.
+    EXPECT_EQ(specification(setup), "0&1&0&0&1&256&1&&0&8448&2&0&&2");
+}
+
+TEST(MaterialSpecification, EverythingTheTextDependsOnChangesTheKey) {
+    LightRig rig;
+    CLight* omni = rig.add(CLight::Omni);
+    CLight* spot = rig.add(CLight::Spot);
+
+    CGLRenderSetup base;
+    configure(base, 0, {{TextureCube, TexgenNone, Modulate}, {Texture2D, TexgenNone, Modulate}}, true,
+              {omni});
+    const std::string key = specification(base);
+
+    struct Case {
+        const char* change;
+        void (*apply)(CGLRenderSetup&, CLight*);
+    };
+    const Case cases[] = {
+        {"coordinate generation", [](CGLRenderSetup& s, CLight*) { s.texgenMode[0] = TexgenNormalMap; }},
+        {"reflection generation", [](CGLRenderSetup& s, CLight*) { s.texgenMode[0] = TexgenReflectionMap; }},
+        {"lighting switch", [](CGLRenderSetup& s, CLight*) { s.lighting = false; }},
+        {"light type", [](CGLRenderSetup& s, CLight* l) { s.lights[0] = l; }},
+        {"light count",
+         [](CGLRenderSetup& s, CLight* l) {
+             s.lights[1] = l;
+             s.lightCount = 2;
+         }},
+        {"combine mode", [](CGLRenderSetup& s, CLight*) { s.material.layers[1].combine = Decal; }},
+        {"texture type", [](CGLRenderSetup& s, CLight*) { s.textureType[1] = Texture3D; }},
+        {"normal-map unit", [](CGLRenderSetup& s, CLight*) { s.id = 1; }},
+    };
+    for (const Case& c : cases) {
+        CGLRenderSetup changed;
+        configure(changed, 0, {{TextureCube, TexgenNone, Modulate}, {Texture2D, TexgenNone, Modulate}}, true,
+                  {omni});
+        c.apply(changed, spot);
+        EXPECT_NE(specification(changed), key) << c.change;
+        // Each of these changes the program text as well.
+        const TMaterialProgramText before = generateMaterialProgram(base),
+                                   after = generateMaterialProgram(changed);
+        EXPECT_NE(std::string(after.vertex.c_str()) + after.fragment.c_str(),
+                  std::string(before.vertex.c_str()) + before.fragment.c_str())
+            << c.change;
+    }
+}
+
+TEST(MaterialSpecification, LightsAreLeftOutWhileLightingIsOff) {
+    LightRig rig;
+    CGLRenderSetup setup;
+    configure(setup, 0, {{Texture2D, TexgenNone, Modulate}}, false, {rig.add(CLight::Spot)});
+    EXPECT_EQ(specification(setup), "0&0&0&0&0&0&1&&0&8448&2&0&");
+}
+
+TEST(MaterialSampleExpression, FollowsTypeAndCoordinateGeneration) {
+    struct Case {
+        int type, texgen;
+        const char* expression;
+    };
+    const Case cases[] = {
+        {Texture1D, TexgenReflectionMap, "texture1D(sampler3,(gl_TexCoord[3]).x)"},
+        {Texture2D, TexgenNone, "texture2D(sampler3,(gl_TexCoord[3]).xy)"},
+        {Texture3D, TexgenNone, "texture3D(sampler3,(gl_TexCoord[3]).xyz)"},
+        {TextureCube, TexgenNone, "textureCube(sampler3,gl_TexCoord[3].xyz)"},
+        {TextureCube, TexgenNormalMap, "textureCube(sampler3,normal)"},
+        {TextureCube, TexgenReflectionMap, "textureCube(sampler3,reflected)"},
+        {TextureCube, TexgenRefraction, "textureCube(sampler3,refracted)"},
+    };
+    for (const Case& c : cases) {
+        CGLRenderSetup setup;
+        setup.textureType[3] = c.type;
+        setup.texgenMode[3] = c.texgen;
+        EXPECT_STREQ(materialSampleExpression(setup, 3).c_str(), c.expression);
+    }
+}
+
+TEST(MaterialSampleExpression, RefusesWhatCannotBeSampled) {
+    CGLRenderSetup setup;
+    setup.textureType[1] = TextureCube;
+    setup.texgenMode[1] = 7;
+    setup.textureType[2] = 9;
+    const struct {
+        unsigned unit;
+        const char* message;
+    } cases[] = {
+        {0, "trying to sample disabled texture"},
+        {1, "unsupported sample request"},
+        {2, "unsupported sample request"},
+        {MaxTextureUnits, "unsupported sample request"},
+    };
+    for (const auto& c : cases) {
+        auto thrown = thrownBy([&] { materialSampleExpression(setup, c.unit); });
+        ASSERT_TRUE(thrown.thrown) << c.unit;
+        EXPECT_EQ(thrown.message, c.message);
+        EXPECT_EQ(thrown.function, "sampleTexture");
+    }
+}
+
+TEST(MaterialProgramText, OmniLightWithTwoDimensionalNormalMap) {
+    LightRig rig;
+    CGLRenderSetup setup;
+    configure(setup, 0, {{Texture2D, TexgenNone, Modulate}}, true, {rig.add(CLight::Omni)});
+    const TMaterialProgramText text = generateMaterialProgram(setup);
+    EXPECT_STREQ(text.vertex.c_str(), "varying vec3 base_normal;\n"
+                                      "varying vec3 base_position;\n"
+                                      "\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "gl_Position = ftransform();\n"
+                                      "base_normal = gl_NormalMatrix*gl_Normal;\n"
+                                      "base_position =(gl_ModelViewMatrix*gl_Vertex).xyz;\n"
+                                      "gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\n"
+                                      "}\n");
+    EXPECT_STREQ(text.fragment.c_str(),
+                 "uniform sampler2D sampler0;\n"
+                 "varying vec3 base_normal;\n"
+                 "varying vec3 base_position;\n"
+                 "\n"
+                 "void main()\n"
+                 "{\n"
+                 "vec3 normal = gl_NormalMatrix*(texture2D(sampler0,(gl_TexCoord[0]).xy).xyz*2.0-1.0);\n"
+                 "vec3 reflected = normalize(reflect(base_position,normal));\n"
+                 "vec3 ambient = vec3(0.0),\n"
+                 "     diffuse = vec3(0.0),\n"
+                 "     specular = vec3(0.0);\n"
+                 "{\n"
+                 "//type omni\n"
+                 "vec3 delta = gl_LightSource[0].position.xyz - base_position;\n"
+                 "float d = length(delta);\n"
+                 "delta/=d;\n"
+                 "float intensity = dot(delta,normal);\n"
+                 "specular += gl_FrontLightProduct[0].specular.xyz*dot(delta,reflected);\n"
+                 "diffuse += gl_FrontLightProduct[0].diffuse.xyz*intensity*1.0/"
+                 "(gl_LightSource[0].constantAttenuation+gl_LightSource[0].linearAttenuation*d+"
+                 "gl_LightSource[0].quadraticAttenuation*d*d);\n"
+                 "ambient += gl_FrontLightProduct[0].ambient.xyz;\n"
+                 "}\n"
+                 "gl_FragColor.xyz = ambient+diffuse/*+specular*/;\n"
+                 "gl_FragColor.w = 1.0;\n"
+                 "vec4 texture_color = vec4(1,1,1,1);\n"
+                 "gl_FragColor *= texture_color;\n"
+                 "}\n");
+}
+
+TEST(MaterialProgramText, GeneratedCoordinatesAndUnsampledLayers) {
+    CGLRenderSetup setup;
+    configure(setup, 0,
+              {{TextureCube, TexgenReflectionMap, Modulate},
+               {Texture2D, TexgenNone, Replace},
+               {TextureCube, TexgenNormalMap, Modulate}},
+              false);
+    const TMaterialProgramText text = generateMaterialProgram(setup);
+    // Units with generated coordinates take none from the vertices.
+    EXPECT_FALSE(contains(text.vertex, "gl_TexCoord[0]"));
+    EXPECT_TRUE(contains(text.vertex, "gl_TexCoord[1] = gl_TextureMatrix[1] * gl_MultiTexCoord1;"));
+    EXPECT_FALSE(contains(text.vertex, "gl_TexCoord[2]"));
+    // The reflected normal-map sample needs the vertex normal first.
+    EXPECT_TRUE(contains(text.fragment, "vec3 normal = base_normal;\nvec3 reflected = normalize("));
+    EXPECT_TRUE(contains(text.fragment, "normal = gl_NormalMatrix*(textureCube(sampler0,reflected).xyz"));
+    EXPECT_FALSE(contains(text.fragment, "vec3 normal = gl_NormalMatrix"));
+    // A replacing layer is declared but adds nothing.
+    EXPECT_TRUE(contains(text.fragment, "uniform sampler2D sampler1;"));
+    EXPECT_FALSE(contains(text.fragment, "texture2D(sampler1"));
+    EXPECT_TRUE(contains(text.fragment, "texture_color *= textureCube(sampler2,normal);"));
+    EXPECT_TRUE(contains(text.fragment, "gl_FragColor = vec4(1,1,1,1);"));
+    EXPECT_FALSE(contains(text.fragment, "eta"));
+}
+
+TEST(MaterialProgramText, RefractionDeclaresEta) {
+    CGLRenderSetup setup;
+    configure(setup, 0, {{Texture2D, TexgenNone, Modulate}, {TextureCube, TexgenRefraction, Modulate}},
+              false);
+    const TMaterialProgramText text = generateMaterialProgram(setup);
+    EXPECT_EQ(std::string(text.vertex.c_str()).rfind("uniform float eta;\n", 0), 0u);
+    EXPECT_EQ(std::string(text.fragment.c_str()).rfind("uniform float eta;\n", 0), 0u);
+    EXPECT_TRUE(contains(text.fragment, "vec3 refracted = normalize(refract(base_position,normal,eta));"));
+}
+
+// ---- On the driver ---------------------------------------------------------
+
+namespace {
+
+class MaterialProgramTest : public GLContextTest {
+protected:
+    void SetUp() override {
+        GLContextTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        gl_extensions.initialize(device);
+        ASSERT_TRUE(gl_extensions.init(0x64D5));
+        CGLShaderObject::disableFailureWarning();
+    }
+    void TearDown() override {
+        CGLShaderObject::enableFailureWarning();
+        EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    }
+};
+
+struct BuildCase {
+    const char* name;
+    int id;
+    std::vector<Unit> units;
+    bool lighting;
+    std::vector<CLight::Type> lights;
+};
+
+} // namespace
+
+TEST_F(MaterialProgramTest, SetUpsCompileAndLink) {
+    const BuildCase cases[] = {
+        {"2-D map, direct", 0, {{Texture2D, TexgenNone, Modulate}}, true, {CLight::Direct}},
+        {"2-D map, omni", 0, {{Texture2D, TexgenNone, Modulate}}, true, {CLight::Omni}},
+        {"2-D map, spot", 0, {{Texture2D, TexgenNone, Modulate}}, true, {CLight::Spot}},
+        {"every light type",
+         0,
+         {{Texture2D, TexgenNone, Modulate}},
+         true,
+         {CLight::Direct, CLight::Omni, CLight::Spot, CLight::Disabled}},
+        {"lighting switched on without lights", 0, {{Texture2D, TexgenNone, Modulate}}, true, {}},
+        {"cube map from normals", 0, {{TextureCube, TexgenNormalMap, Modulate}}, false, {}},
+        {"cube map from reflections",
+         0,
+         {{TextureCube, TexgenReflectionMap, Modulate}},
+         true,
+         {CLight::Omni}},
+        {"cube map from coordinates", 0, {{TextureCube, TexgenNone, Modulate}}, false, {}},
+        {"combine modes",
+         1,
+         {{Texture2D, TexgenNone, Modulate},
+          {Texture2D, TexgenNone, Modulate},
+          {Texture1D, TexgenNone, Blend},
+          {Texture3D, TexgenNone, Decal},
+          {Texture2D, TexgenNone, Replace},
+          {NoTexture, TexgenNone, Modulate}},
+         true,
+         {CLight::Spot, CLight::Direct}},
+        {"refraction",
+         0,
+         {{Texture2D, TexgenNone, Modulate}, {TextureCube, TexgenRefraction, Modulate}},
+         false,
+         {}},
+    };
+    for (const BuildCase& c : cases) {
+        LightRig rig;
+        std::vector<CLight*> lights;
+        for (CLight::Type type : c.lights)
+            lights.push_back(rig.add(type));
+        CGLRenderSetup setup;
+        configure(setup, c.id, c.units, c.lighting, lights);
+        const TMaterialProgramText text = generateMaterialProgram(setup);
+        CGLShaderObject program;
+        EXPECT_TRUE(program.load("", text.vertex, text.fragment, "", 4, 5, 12)) << c.name << "\n"
+                                                                                << program.report().c_str();
+        EXPECT_FALSE(contains(program.report(), "rror")) << c.name;
+    }
+}
+
+namespace {
+
+// A 64 x 64 quad facing the viewer at z = 0, cut into cells so that the
+// fixed-function pipeline's per-vertex lighting follows a spot's cone.
+void drawLitGrid(unsigned cells) {
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glTexCoord2f(0.5f, 0.5f);
+    const float step = 2.0f / float(cells);
+    for (unsigned y = 0; y < cells; ++y)
+        for (unsigned x = 0; x < cells; ++x) {
+            const float x0 = -1 + step * float(x), y0 = -1 + step * float(y);
+            glVertex3f(x0, y0, 0);
+            glVertex3f(x0 + step, y0, 0);
+            glVertex3f(x0 + step, y0 + step, 0);
+            glVertex3f(x0, y0 + step, 0);
+        }
+    glEnd();
+}
+
+struct Frame {
+    std::vector<unsigned char> rgba = std::vector<unsigned char>(64 * 64 * 4);
+    const unsigned char* at(unsigned x, unsigned y) const { return &rgba[(y * 64 + x) * 4]; }
+};
+
+Frame readFrame() {
+    Frame frame;
+    glFinish();
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    return frame;
+}
+
+// Light 0 of the given type over the middle of the quad, the material's
+// colours, no ambient light (the fixed pipeline cuts a spot's ambient share
+// outside the cone, the generated one keeps it), no specular.
+void setUpLight(CLight::Type type) {
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const float none[] = {0, 0, 0, 1};
+    const float white[] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    const float direction[] = {0, 0, 1, 0};
+    const float above[] = {0, 0, 1, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, type == CLight::Direct ? direction : above);
+    const float down[] = {0, 0, -1};
+    glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, down);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, type == CLight::Spot ? 30.f : 180.f);
+    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 0);
+    const float ambient[] = {0.5f, 0.5f, 0.5f, 1};
+    const float diffuse[] = {0.6f, 0.4f, 0.2f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+}
+
+bool near(const unsigned char* a, const unsigned char* b, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a[c]) - int(b[c])) > tolerance)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The generated program lights a surface whose normal map agrees with its
+// geometry as the fixed-function pipeline does: inside a spot's cone lit,
+// outside it dark.
+TEST_F(MaterialProgramTest, LightsLikeTheFixedFunctionPipeline) {
+    // A flat map: every texel is the normal (0, 0, 1).
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char up[] = {128, 128, 255};
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, up);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glDisable(GL_TEXTURE_2D);
+
+    for (CLight::Type type : {CLight::Direct, CLight::Omni, CLight::Spot}) {
+        SCOPED_TRACE(type);
+        setUpLight(type);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        drawLitGrid(32);
+        glDisable(GL_LIGHTING);
+        const Frame fixed = readFrame();
+
+        LightRig rig;
+        CGLRenderSetup setup;
+        configure(setup, 0, {{Texture2D, TexgenNone, Modulate}}, true, {rig.add(type)});
+        const TMaterialProgramText text = generateMaterialProgram(setup);
+        CGLShaderObject program;
+        ASSERT_TRUE(program.load("", text.vertex, text.fragment, "", 4, 5, 12)) << program.report().c_str();
+        setUpLight(type);
+        ASSERT_TRUE(program.install());
+        drawLitGrid(32);
+        program.uninstall();
+        const Frame generated = readFrame();
+        glDisable(GL_LIGHT0);
+
+        // The centre is lit with the full diffuse colour.
+        const unsigned char lit[] = {153, 102, 51};
+        EXPECT_TRUE(near(generated.at(32, 32), lit, 6))
+            << int(generated.at(32, 32)[0]) << " " << int(generated.at(32, 32)[1]);
+        EXPECT_TRUE(near(fixed.at(32, 32), lit, 6));
+        // Near a corner: lit at a slant by a direct or omni light, outside a
+        // spot's cone. The fixed pipeline interpolates per vertex, so the
+        // two agree within a few steps.
+        EXPECT_TRUE(near(generated.at(4, 4), fixed.at(4, 4), 8))
+            << int(generated.at(4, 4)[0]) << " against " << int(fixed.at(4, 4)[0]);
+        if (type == CLight::Spot) {
+            const unsigned char dark[] = {0, 0, 0};
+            EXPECT_TRUE(near(generated.at(4, 4), dark, 2)) << int(generated.at(4, 4)[0]);
+        }
+    }
+    glDeleteTextures(1, &texture);
+}
