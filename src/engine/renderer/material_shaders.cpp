@@ -1,9 +1,13 @@
 #include "engine/renderer/material_shaders.h"
 
 #include "container/exception.h"
+#include "engine/gl/extensions.h"
+#include "engine/renderer/opengl.h"
 #include "engine/renderer/visual_interface.h"
 
 #include <GL/gl.h>
+
+#include <cstdint>
 
 namespace Engine {
 
@@ -113,6 +117,8 @@ void appendSamplerDeclarations(CStringBuffer& out, const CGLRenderSetup& setup) 
 }
 
 void appendNormal(CStringBuffer& out, const CGLRenderSetup& setup, bool refraction) {
+    if (setup.id < 0 || setup.id >= static_cast<int>(MaxTextureUnits))
+        refuseSample(__LINE__, "unsupported sample request");
     const unsigned int id = static_cast<unsigned int>(setup.id);
     const bool mapped = setup.textureType[id] != NoTexture;
     const bool declared = !mapped || setup.texgenMode[id] != TexgenNone;
@@ -255,6 +261,100 @@ TMaterialProgramText generateMaterialProgram(const CGLRenderSetup& setup) {
              << "}\n";
 
     return {vertex.toString(), fragment.toString()};
+}
+
+namespace {
+
+// Builds the cache entry's program and looks up its uniforms. Samplers the
+// compiler dropped (a layer whose combine mode samples nothing) are ordinary:
+// they are noted in the renderer's log, not shown to the user.
+void buildProgram(CGLShader& entry, const CGLRenderSetup& setup, const TMaterialProgramText& text,
+                  CLog& log) {
+    log << "installing vertex shader" << StrStream::nl << text.vertex << StrStream::nl
+        << "installing fragment shader" << StrStream::nl << text.fragment << StrStream::nl;
+    entry.vertexSource = text.vertex;
+    entry.fragmentSource = text.fragment;
+    CGLShaderObject& program = entry.shaderObject;
+    if (!program.load("", text.vertex, text.fragment, "", 4, 5, 12))
+        guardedThrow(TCodeLocation(__FILE__, "renderExplict", __LINE__), program.report());
+
+    const bool warned = CGLShaderObject::warn_on_failure;
+    CGLShaderObject::disableFailureWarning();
+    entry.samplerLocations.resize(setup.layerCount);
+    for (unsigned int i = 0; i < setup.layerCount; ++i) {
+        entry.samplerLocations[i] = -1;
+        if (i >= MaxTextureUnits || setup.textureType[i] == NoTexture)
+            continue;
+        entry.samplerLocations[i] = program.locate(("sampler" + CString(i)).c_str()).location;
+        if (entry.samplerLocations[i] == -1)
+            log << "generated program '" << entry.specification << "' does not use sampler" << CString(i)
+                << StrStream::nl;
+    }
+    entry.hasEta = program.locate("eta").location != -1;
+    CGLShaderObject::warn_on_failure = warned;
+}
+
+} // namespace
+
+void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
+    CGLRenderState& state = render_state;
+    CGLRenderSetup& setup = state.setup;
+    if (setup.id != -1 && OpenGLExtPointer::glCreateShaderObject) {
+        if (setup.lighting != lightingEnabled())
+            setup.changed = true;
+        setup.lighting = lightingEnabled();
+        if (setup.changed) {
+            CStringBuffer key(1024);
+            setup.updateSpecs(key);
+            const CString specification = key.toString();
+            CGLShader* entry = nullptr;
+            if (!shader_cache.query(specification, entry) || !entry) {
+                // Generated before the entry exists: a setup that cannot be
+                // sampled leaves nothing behind in the cache.
+                const TMaterialProgramText text = generateMaterialProgram(setup);
+                entry = new CGLShader;
+                entry->specification = specification;
+                shader_cache.set(specification, entry);
+                buildProgram(*entry, setup, text, log_file);
+            }
+            if (&entry->shaderObject != state.currentShader) {
+                if (state.currentShader && state.currentShader == CGLShaderObject::installed_object)
+                    state.currentShader->uninstall();
+                // Only a program that is really current is remembered, so a
+                // failed installation is never uninstalled later.
+                state.currentShader = entry->shaderObject.install() ? &entry->shaderObject : nullptr;
+                if (entry->samplerLocations.length() != setup.layerCount)
+                    guardedThrow(TCodeLocation(__FILE__, "renderExplict", __LINE__),
+                                 "layer mismatch. shader requires " +
+                                     CString(entry->samplerLocations.length()) +
+                                     " bound layers but current is " + CString(setup.layerCount) +
+                                     "\nid is '" + specification + "'");
+                if (state.currentShader && OpenGLExtPointer::glUniform1i)
+                    for (unsigned int i = 0; i < setup.layerCount; ++i)
+                        if (entry->samplerLocations[i] != -1)
+                            OpenGLExtPointer::glUniform1i(entry->samplerLocations[i], static_cast<GLint>(i));
+            }
+            setup.changed = false;
+        }
+    } else if (state.currentShader) {
+        if (state.currentShader == CGLShaderObject::installed_object)
+            state.currentShader->uninstall();
+        state.currentShader = nullptr;
+    }
+
+    if (state.indexBufferBound) {
+        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * 4));
+        return;
+    }
+    if (!state.indexData)
+        guardedThrow(TCodeLocation(__FILE__, "renderExplict", __LINE__), "no index source bound");
+    glDrawElements(mode, static_cast<GLsizei>(count), state.indexType,
+                   static_cast<const char*>(state.indexData) + std::size_t(first) * state.indexSize);
+}
+
+CString COpenGL::sampleTexture(unsigned unit) {
+    return materialSampleExpression(render_state.setup, unit);
 }
 
 } // namespace Engine
