@@ -3,12 +3,14 @@
 
 #include "engine/gl/extensions.h"
 #include "engine/renderer/material_shaders.h"
+#include "material_fixture.h"
 #include "recording_interface.h"
 #include "renderer_test_support.h"
 #include "support/gl_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -457,4 +459,298 @@ TEST_F(MaterialProgramTest, LightsLikeTheFixedFunctionPipeline) {
         }
     }
     glDeleteTextures(1, &texture);
+}
+
+// ---- Drawing through the renderer -------------------------------------------
+
+namespace {
+
+using RendererTest::MaterialRendererTest;
+
+// Two quads side by side facing the viewer: position, normal, coordinates.
+// The left one covers x -1..0, the right one 0..1; coordinates run 0..1
+// across the whole viewport.
+const float halves[8 * 8] = {
+    -1,   -1, 0,  0, 0, 1, 0, 0, 0, -1, 0, 0,  0, 1, 0.5f, 0, 0,    1, 0,    0,  0, 1,
+    0.5f, 1,  -1, 1, 0, 0, 0, 1, 0, 1,  0, -1, 0, 0, 0,    1, 0.5f, 0, 1,    -1, 0, 0,
+    0,    1,  1,  0, 1, 1, 0, 0, 0, 1,  1, 1,  0, 1, 0,    0, 0,    1, 0.5f, 1,
+};
+const unsigned allIndices[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// Vertices of eight floats, every layer reading the two coordinates; alpha
+// tested against 0 so that nothing blends; lit in a plain orange.
+CMaterialConfiguration drawMaterial(unsigned layers) {
+    CMaterialConfiguration m = RendererTest::material(layers);
+    m.vertexSize = 8;
+    m.positionSection = {0, 3};
+    m.normalSection = {3, 3};
+    m.colorSection = {0, 0};
+    m.extraSection = {0, 0};
+    for (unsigned u = 0; u < layers; ++u)
+        m.layers[u].coords = {6, 2};
+    m.flags = CBaseMaterialConfig::AlphaTest | CBaseMaterialConfig::Lighting;
+    m.alphaThreshold = 0;
+    m.setAmbient(0, 0, 0);
+    m.setDiffuse(0.6f, 0.4f, 0.2f);
+    m.setSpecular(0, 0, 0);
+    m.setEmission(0, 0, 0);
+    return m;
+}
+
+void prepareFrame() {
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1, 1, 1, 1);
+    const float none[] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void draw(COpenGL& gl, const CMaterialConfiguration& m, const CGLTextureObject* textures, unsigned first = 0,
+          unsigned count = 8) {
+    gl.bindMaterial(m, textures);
+    gl.bindVertices(halves, CGLVertexBufferObject(), 8, QUILL_LOCATION);
+    gl.bindIndices(allIndices, CGLIndexBufferObject());
+    gl.renderExplict(GL_QUADS, first, count);
+}
+
+// Restores a nulled entry point however the test ends.
+template <typename P> struct NulledEntryPoint {
+    P& pointer;
+    P saved;
+    explicit NulledEntryPoint(P& p) : pointer(p), saved(p) { pointer = nullptr; }
+    ~NulledEntryPoint() { pointer = saved; }
+};
+
+CLight* directLightFromTheViewer(COpenGL& gl) {
+    CLight* light = gl.createLight(true);
+    light->setType(CLight::Direct);
+    light->setPosition(0, 0, 1);
+    light->setDiffuse(1, 1, 1);
+    light->setAmbient(0, 0, 0);
+    light->setSpecular(0, 0, 0);
+    return light;
+}
+
+// A flat normal map: every texel (0, 0, 1).
+const unsigned char flatNormals[32] = {128, 128, 255, 255, 128, 128, 255, 255, 128, 128, 255,
+                                       255, 128, 128, 255, 255, 128, 128, 255, 255, 128, 128,
+                                       255, 255, 128, 128, 255, 255, 128, 128, 255, 255};
+
+} // namespace
+
+TEST_F(MaterialRendererTest, GeneratedProgramsAreCachedAndSwitched) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals),
+                                     texture(Texture2D)};
+    // A clamp flag no other test uses keeps these keys new to the cache.
+    CMaterialConfiguration first = drawMaterial(2);
+    first.layers[1].flags = TMaterialLayer::ClampR;
+    CMaterialConfiguration second = first;
+    second.layers[1].combine = Decal;
+    const unsigned cached = COpenGL::shader_cache.count;
+    CGLRenderState& state = gl->render_state;
+
+    draw(*gl, first, maps);
+    CGLShaderObject* firstProgram = state.currentShader;
+    ASSERT_NE(firstProgram, nullptr);
+    EXPECT_EQ(CGLShaderObject::installed_object, firstProgram);
+    EXPECT_EQ(COpenGL::shader_cache.count, cached + 1);
+    EXPECT_FALSE(state.setup.changed);
+
+    draw(*gl, second, maps);
+    CGLShaderObject* secondProgram = state.currentShader;
+    EXPECT_NE(secondProgram, firstProgram);
+    EXPECT_EQ(CGLShaderObject::installed_object, secondProgram);
+    EXPECT_EQ(COpenGL::shader_cache.count, cached + 2);
+
+    const std::string log = readLog();
+    draw(*gl, first, maps);
+    EXPECT_EQ(state.currentShader, firstProgram);
+    EXPECT_EQ(CGLShaderObject::installed_object, firstProgram);
+    EXPECT_EQ(COpenGL::shader_cache.count, cached + 2);
+    gl->renderExplict(GL_QUADS, 0, 4); // unchanged: nothing looked up or built
+    EXPECT_EQ(readLog(), log);
+
+    // The cache entry holds what it was built from.
+    CStringBuffer key(1024);
+    state.setup.updateSpecs(key);
+    CGLShader* entry = nullptr;
+    ASSERT_TRUE(COpenGL::shader_cache.query(key.toString(), entry));
+    EXPECT_EQ(&entry->shaderObject, firstProgram);
+    EXPECT_STREQ(entry->specification.c_str(), key.toString().c_str());
+    ASSERT_EQ(entry->samplerLocations.length(), 2u);
+    // Unlit, the normal map is sampled for nothing and the compiler drops it.
+    EXPECT_EQ(entry->samplerLocations[0], -1);
+    EXPECT_NE(entry->samplerLocations[1], -1);
+    EXPECT_FALSE(entry->hasEta);
+    EXPECT_NE(log.find("installing vertex shader\n"), std::string::npos);
+    EXPECT_NE(log.find(entry->fragmentSource.c_str()), std::string::npos);
+}
+
+TEST_F(MaterialRendererTest, CoordinateGenerationSeparatesPrograms) {
+    const CGLTextureObject maps[] = {texture(TextureCube, CImage::ObjectNormal, flatNormals)};
+    CMaterialConfiguration fromVertices = drawMaterial(1);
+    fromVertices.layers[0].flags = TMaterialLayer::CubeMapLayer;
+    fromVertices.layers[0].coords = {3, 3};
+    CMaterialConfiguration generated = fromVertices;
+    generated.layers[0].coords = {0, 0};
+
+    draw(*gl, fromVertices, maps);
+    CGLShaderObject* first = gl->render_state.currentShader;
+    ASSERT_NE(first, nullptr);
+    draw(*gl, generated, maps);
+    EXPECT_EQ(gl->render_state.setup.texgenMode[0], TexgenNormalMap);
+    ASSERT_NE(gl->render_state.currentShader, nullptr);
+    EXPECT_NE(gl->render_state.currentShader, first);
+}
+
+TEST_F(MaterialRendererTest, TheLightingSwitchRegeneratesOnTheNextDraw) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals)};
+    directLightFromTheViewer(*gl);
+    draw(*gl, drawMaterial(1), maps);
+    CGLShaderObject* unlit = gl->render_state.currentShader;
+    EXPECT_FALSE(gl->render_state.setup.lighting);
+
+    gl->enableLighting();
+    gl->renderExplict(GL_QUADS, 0, 8);
+    EXPECT_TRUE(gl->render_state.setup.lighting);
+    EXPECT_NE(gl->render_state.currentShader, unlit);
+
+    gl->disableLighting();
+    gl->renderExplict(GL_QUADS, 0, 8);
+    EXPECT_EQ(gl->render_state.currentShader, unlit);
+}
+
+TEST_F(MaterialRendererTest, FixedFunctionPathUninstallsTheProgram) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals)};
+    draw(*gl, drawMaterial(1), maps);
+    ASSERT_NE(CGLShaderObject::installed_object, nullptr);
+    draw(*gl, drawMaterial(1), nullptr); // no normal map
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    EXPECT_EQ(gl->render_state.currentShader, nullptr);
+
+    draw(*gl, drawMaterial(1), maps);
+    ASSERT_NE(CGLShaderObject::installed_object, nullptr);
+    {
+        NulledEntryPoint<PFNGLCREATESHADEROBJECTARBPROC> noPrograms(OpenGLExtPointer::glCreateShaderObject);
+        draw(*gl, drawMaterial(1), maps);
+    }
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    EXPECT_EQ(gl->render_state.currentShader, nullptr);
+}
+
+TEST_F(MaterialRendererTest, AnUnsampledLayerIsLoggedNotShown) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals),
+                                     texture(Texture2D)};
+    CMaterialConfiguration m = drawMaterial(2);
+    m.layers[1].combine = Replace;
+    m.layers[1].flags = TMaterialLayer::ClampS | TMaterialLayer::ClampT; // a key of its own
+    CGLShaderObject::enableFailureWarning();
+    draw(*gl, m, maps);
+    EXPECT_TRUE(Platform::capturedMessages().empty());
+    EXPECT_TRUE(CGLShaderObject::warn_on_failure);
+    EXPECT_NE(readLog().find("does not use sampler1"), std::string::npos) << readLog();
+    EXPECT_NE(gl->render_state.currentShader, nullptr);
+}
+
+TEST_F(MaterialRendererTest, IndexSources) {
+    const CMaterialConfiguration plain = drawMaterial(0);
+    auto rightHalfOnly = [] {
+        unsigned char left[4], right[4];
+        glReadPixels(16, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
+        glReadPixels(48, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+        return left[0] == 0 && right[0] == 255;
+    };
+    // Client indices: first counts indices.
+    prepareFrame();
+    draw(*gl, plain, nullptr, 4, 4);
+    EXPECT_TRUE(rightHalfOnly());
+
+    // An index buffer: first becomes a byte offset of four bytes per index.
+    CGLIndexBufferObject indices;
+    ASSERT_TRUE(gl->indexBufferObject(indices, allIndices, 8));
+    prepareFrame();
+    gl->bindMaterial(plain, nullptr);
+    gl->bindVertices(halves, CGLVertexBufferObject(), 8, QUILL_LOCATION);
+    gl->bindIndices(static_cast<const unsigned*>(nullptr), indices);
+    ASSERT_TRUE(gl->render_state.indexBufferBound);
+    gl->renderExplict(GL_QUADS, 4, 4);
+    EXPECT_TRUE(rightHalfOnly());
+    gl->discardObject(indices);
+
+    // Without any index source nothing is read.
+    COpenGL fresh;
+    fresh.bindMaterial(plain, nullptr);
+    EXPECT_EQ(thrownBy([&] { fresh.renderExplict(GL_QUADS, 0, 4); }).message, "no index source bound");
+}
+
+TEST_F(MaterialRendererTest, TheNormalMapDrivesTheLighting) {
+    // Left column faces the viewer, right column faces sideways.
+    const unsigned char normals[32] = {128, 128, 255, 255, 255, 128, 128, 255,
+                                       128, 128, 255, 255, 255, 128, 128, 255};
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, normals)};
+    prepareFrame();
+    directLightFromTheViewer(*gl);
+    gl->enableLighting();
+    draw(*gl, drawMaterial(1), maps);
+    ASSERT_NE(gl->render_state.currentShader, nullptr);
+    unsigned char lit[4], sideways[4];
+    glReadPixels(16, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lit);
+    glReadPixels(48, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sideways);
+    EXPECT_NEAR(lit[0], 153, 3);
+    EXPECT_NEAR(lit[1], 102, 3);
+    EXPECT_NEAR(lit[2], 51, 3);
+    EXPECT_LE(sideways[0], 3);
+}
+
+// With the normal-map layer switched off, the generated program lights by
+// the vertex normal and combines the other layers by their texture
+// environments, so both paths draw the same picture where the combination
+// does not depend on the lit colour: modulation always, decals unlit.
+TEST_F(MaterialRendererTest, BothPathsDrawTheSamePicture) {
+    const unsigned char colours[32] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 200, 100, 50, 64};
+    const CGLTextureObject layers[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals),
+                                       texture(Texture2D, CImage::Color, colours)};
+    directLightFromTheViewer(*gl);
+    const struct {
+        unsigned combine;
+        bool lighting;
+    } cases[] = {{Modulate, false}, {Modulate, true}, {Decal, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.combine) + (c.lighting ? " lit" : " unlit"));
+        CMaterialConfiguration m = drawMaterial(2);
+        m.layers[0].flags = TMaterialLayer::LayerOff;
+        m.layers[1].combine = c.combine;
+        if (c.lighting)
+            gl->enableLighting();
+        else
+            gl->disableLighting();
+
+        std::vector<unsigned char> generated(64 * 64 * 4), fixed(64 * 64 * 4);
+        prepareFrame();
+        draw(*gl, m, layers);
+        ASSERT_NE(gl->render_state.currentShader, nullptr);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, generated.data());
+        {
+            NulledEntryPoint<PFNGLCREATESHADEROBJECTARBPROC> noPrograms(
+                OpenGLExtPointer::glCreateShaderObject);
+            prepareFrame();
+            draw(*gl, m, layers);
+            ASSERT_EQ(gl->render_state.currentShader, nullptr);
+            glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, fixed.data());
+        }
+        int worst = 0;
+        for (unsigned i = 0; i < generated.size(); ++i)
+            if (i % 4 != 3)
+                worst = std::max(worst, std::abs(int(generated[i]) - int(fixed[i])));
+        EXPECT_LE(worst, 3);
+        // Not a blank picture: the quadrants differ.
+        EXPECT_NE(std::vector<unsigned char>(generated.begin(), generated.begin() + 3),
+                  std::vector<unsigned char>(generated.end() - 4, generated.end() - 1));
+    }
 }
