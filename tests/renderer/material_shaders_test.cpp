@@ -754,3 +754,60 @@ TEST_F(MaterialRendererTest, BothPathsDrawTheSamePicture) {
                   std::vector<unsigned char>(generated.end() - 4, generated.end() - 1));
     }
 }
+
+// A cached program that cannot be installed is not remembered as current,
+// so unbinding everything afterwards does not take out a program that is
+// not installed (which would end the process).
+TEST_F(MaterialRendererTest, AProgramThatCannotBeInstalledIsNotRemembered) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals)};
+    draw(*gl, drawMaterial(1), maps);
+    ASSERT_NE(CGLShaderObject::installed_object, nullptr);
+
+    CMaterialConfiguration broken = drawMaterial(1);
+    broken.layers[0].flags = TMaterialLayer::ClampS | TMaterialLayer::ClampR; // a key of its own
+    gl->bindMaterial(broken, maps);
+    CStringBuffer key(1024);
+    gl->render_state.setup.updateSpecs(key);
+    CGLShader* entry = nullptr;
+    ASSERT_FALSE(COpenGL::shader_cache.query(key.toString(), entry));
+    entry = new CGLShader; // no program: installing it fails
+    entry->specification = key.toString();
+    entry->samplerLocations.resize(1);
+    entry->samplerLocations[0] = -1;
+    COpenGL::shader_cache.set(key.toString(), entry);
+
+    gl->bindVertices(halves, CGLVertexBufferObject(), 8, QUILL_LOCATION);
+    gl->bindIndices(allIndices, CGLIndexBufferObject());
+    gl->renderExplict(GL_QUADS, 0, 8);
+    EXPECT_EQ(gl->render_state.currentShader, nullptr);
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    gl->unbindAll();
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+}
+
+// A program that does not build is reported with its log; its entry stays
+// cached, and the next draw of that setup is refused by the layer check.
+TEST_F(MaterialRendererTest, AProgramThatDoesNotBuild) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals)};
+    CMaterialConfiguration m = drawMaterial(1);
+    m.layers[0].flags = TMaterialLayer::ClampT | TMaterialLayer::ClampR; // a key of its own
+    gl->bindMaterial(m, maps);
+    // A normal map on a unit beyond the bound ones samples an undeclared
+    // sampler.
+    gl->render_state.setup.id = 1;
+    gl->render_state.setup.textureType[1] = Texture2D;
+    gl->bindVertices(halves, CGLVertexBufferObject(), 8, QUILL_LOCATION);
+    gl->bindIndices(allIndices, CGLIndexBufferObject());
+
+    auto thrown = thrownBy([&] { gl->renderExplict(GL_QUADS, 0, 8); });
+    ASSERT_TRUE(thrown.thrown);
+    EXPECT_EQ(thrown.function, "renderExplict");
+    EXPECT_NE(thrown.message.find("sampler1"), std::string::npos) << thrown.message;
+
+    thrown = thrownBy([&] { gl->renderExplict(GL_QUADS, 0, 8); });
+    EXPECT_EQ(
+        thrown.message.rfind("layer mismatch. shader requires 0 bound layers but current is 1\nid is '1&", 0),
+        0u)
+        << thrown.message;
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+}
