@@ -199,13 +199,45 @@ void loadNormalMap(const CImage& image, bool mipmaps, unsigned target, bool oneD
     }
 }
 
+// The power of two GLU's builder scales a side to (3 goes to 4, 5 to 4,
+// 6 to 8), within the device's limit.
+unsigned builderSide(unsigned side) {
+    unsigned power = 1;
+    while (side > 1) {
+        if (side == 3) {
+            power *= 4;
+            break;
+        }
+        side >>= 1;
+        power <<= 1;
+    }
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    while (limit > 0 && power > static_cast<unsigned>(limit))
+        power >>= 1;
+    return power;
+}
+
+// Colour images get a full chain from the GLU builder. Sides that are not
+// powers of two are scaled here first: the builder's own rescaling of such
+// images loses the top row.
 void loadColor(const CImage& image, unsigned target, bool oneDimensional, unsigned layout) {
+    unsigned width = builderSide(image.width());
+    unsigned height = oneDimensional ? 1 : builderSide(image.height());
+    unsigned sourceHeight = oneDimensional ? 1 : image.height();
+    const unsigned char* pixels = image.getData();
+    std::vector<unsigned char> scaled;
+    if (width != image.width() || height != sourceHeight) {
+        scaled.resize(std::size_t(width) * height * image.channels());
+        if (gluScaleImage(layout, image.width(), sourceHeight, GL_UNSIGNED_BYTE, pixels, width, height,
+                          GL_UNSIGNED_BYTE, scaled.data()) != 0)
+            return;
+        pixels = scaled.data();
+    }
     if (oneDimensional)
-        gluBuild1DMipmaps(GL_TEXTURE_1D, image.channels(), image.width(), layout, GL_UNSIGNED_BYTE,
-                          image.getData());
+        gluBuild1DMipmaps(GL_TEXTURE_1D, image.channels(), width, layout, GL_UNSIGNED_BYTE, pixels);
     else
-        gluBuild2DMipmaps(target, image.channels(), image.width(), image.height(), layout, GL_UNSIGNED_BYTE,
-                          image.getData());
+        gluBuild2DMipmaps(target, image.channels(), width, height, layout, GL_UNSIGNED_BYTE, pixels);
 }
 
 float clampAnisotropy(float anisotropy) {
