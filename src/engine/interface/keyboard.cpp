@@ -98,7 +98,7 @@ void CKeyboard::truncateIfLonger(std::uint8_t n) {
 void CKeyboard::assign(const char* s, unsigned n) {
     length = static_cast<std::uint8_t>(std::min(n, Capacity));
     if (length)
-        std::memcpy(text, s, length);
+        std::memmove(text, s, length); // s may be getInput() itself
 }
 
 void CKeyboard::fillInput(const CString& s) {
@@ -120,7 +120,7 @@ void CKeyboard::replaceSection(unsigned start, unsigned count, const char* s, un
 
     const unsigned copied = std::min(n, Capacity - begin);
     if (copied)
-        std::memcpy(text + begin, s, copied);
+        std::memmove(text + begin, s, copied); // s may point into text
     const unsigned newEnd = begin + copied;
 
     const unsigned keptTail = std::min(tailLength, Capacity - newEnd);

@@ -189,6 +189,13 @@ TEST_F(KeyboardTest, ReplaceInputSection) {
         keyboard.replaceInputSection(std::uint8_t(c.start), std::uint8_t(c.count), CString(c.with.c_str()));
         EXPECT_EQ(std::string(keyboard.getInput()), c.expected);
     }
+
+    // The text itself as the replacement.
+    keyboard.fillInput("0123456789");
+    keyboard.replaceInputSection(5, 0, keyboard.getInput());
+    EXPECT_STREQ(keyboard.getInput(), "01234012345678956789");
+    keyboard.fillInput(keyboard.getInput() + 2);
+    EXPECT_STREQ(keyboard.getInput(), "234012345678956789");
 }
 
 TEST_F(KeyboardTest, ReadDelayDropsCharactersUntilItHasRunOut) {
