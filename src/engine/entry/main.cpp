@@ -1,6 +1,6 @@
 // The process entry of programs built on the library (target quill_main).
-// SDL never supplies the entry (the platform layer is built with
-// SDL_MAIN_HANDLED and no SDL main library is linked).
+// SDL never supplies the entry: the platform layer starts SDL with
+// SDL_MAIN_HANDLED, and no SDL main library is linked.
 
 #include "engine/entry.h"
 
