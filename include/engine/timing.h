@@ -20,9 +20,9 @@ public:
     // Seconds since the timer started, at the last reading.
     double total = 0;
 
-    // Takes the timer's frequency and sets a placeholder step of 0.01 s
-    // (one tick) until the first update() measures a real one. Takes no
-    // reading, so the first update() measures from the previous one.
+    // Takes the timer's frequency and a first reading, so the first update()
+    // measures from here and not from the timer's start; the step reads
+    // 0.01 s (one tick) until that update().
     void initialize();
     // Reads the timer and measures the step from the previous reading. With
     // a frequency of 0 (no counter, or before initialize) delta and total

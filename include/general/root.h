@@ -1,6 +1,6 @@
 #pragma once
 // The argument store: one copy of the command-line arguments for the whole
-// run, and the steps the program entry takes around the application's Main.
+// run, filled by the program entry (engine/entry.h).
 
 #include <cstdint>
 
@@ -14,7 +14,3 @@ int rootCallMeToLinkMe();
 // Copies the arguments into the store: one text block of sum(length + 1) + 1
 // bytes and one pointer per argument. Called once by the program entry.
 void fillArgumentStore(std::int32_t count, const char* const* arguments);
-
-// What the program entry does: fills the store, calls application, then
-// raises application_shutting_down and returns application's result.
-int runApplicationEntry(std::int32_t count, const char* const* arguments, int (*application)());

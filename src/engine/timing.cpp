@@ -8,6 +8,8 @@ CTiming timing;
 
 void CTiming::initialize() {
     ticksPerSecond = timer().getTicksPerSecond();
+    lastTicks = timer().getTimei();
+    total = ticksPerSecond != 0 ? double(lastTicks) / double(ticksPerSecond) : 0.0;
     deltaTicks = 1;
     delta = 0.01f;
 }

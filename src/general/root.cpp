@@ -1,7 +1,6 @@
 #include "general/root.h"
 
 #include "container/array.h"
-#include "container/exception.h"
 
 #include <cstring>
 
@@ -50,11 +49,4 @@ void fillArgumentStore(std::int32_t argumentCount, const char* const* arguments)
     buffer = text;
     pointers = entries;
     count = argumentCount;
-}
-
-int runApplicationEntry(std::int32_t argumentCount, const char* const* arguments, int (*application)()) {
-    fillArgumentStore(argumentCount, arguments);
-    const int result = application();
-    application_shutting_down = true;
-    return result;
 }

@@ -12,10 +12,19 @@ TEST(Timing, StepIsMeasuredBetweenReadings) {
     EXPECT_EQ(clock.delta, 0.0f);
     EXPECT_EQ(clock.total, 0.0);
 
+    const std::uint64_t firstReading = clock.lastTicks;
+    while (timer().getTimei() == firstReading) {
+    }
+    const std::uint64_t beforeInitialize = timer().getTimei();
     clock.initialize();
     EXPECT_EQ(clock.ticksPerSecond, timer().getTicksPerSecond());
     EXPECT_EQ(clock.deltaTicks, 1u);
     EXPECT_FLOAT_EQ(clock.delta, 0.01f);
+    // initialize() takes a reading: the first step starts there, not at the
+    // timer's start (which would make it span the whole start-up).
+    EXPECT_GE(clock.lastTicks, beforeInitialize);
+    EXPECT_GT(clock.lastTicks, firstReading);
+    EXPECT_DOUBLE_EQ(clock.total, double(clock.lastTicks) / double(clock.ticksPerSecond));
 
     const std::uint64_t previous = clock.lastTicks;
     while (timer().getTimei() == previous) {

@@ -1,4 +1,3 @@
-#include "container/exception.h"
 #include "general/root.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +29,4 @@ TEST(ArgumentStore, ProgramWithoutParameters) {
     EXPECT_STREQ(argv(0), "./viewer");
     EXPECT_STREQ(argv(1), "");
     EXPECT_EQ(rootCallMeToLinkMe(), 0);
-}
-
-namespace {
-bool flagSeenInside = true;
-int fakeMain() {
-    flagSeenInside = application_shutting_down;
-    return argc() * 10;
-}
-} // namespace
-
-TEST(ArgumentStore, EntryFillsStoreRunsMainThenRaisesShutdownFlag) {
-    auto run = [] {
-        const char* arguments[] = {"a", "b", "c"};
-        const int result = runApplicationEntry(3, arguments, fakeMain);
-        const bool ok = result == 30 && !flagSeenInside && application_shutting_down;
-        std::_Exit(ok ? 0 : 1);
-    };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
