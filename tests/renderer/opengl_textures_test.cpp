@@ -1,0 +1,406 @@
+#include "opengl_fixture.h"
+#include "renderer_test_support.h"
+
+#include <GL/glext.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using Engine::CGLTextureObject;
+using Engine::COpenGL;
+using namespace Engine::VisualEnum;
+
+namespace {
+
+CImage filled(unsigned w, unsigned h, unsigned char channels, unsigned char seed,
+              CImage::ContentType type = CImage::Color) {
+    CImage image(w, h, channels, type);
+    for (unsigned i = 0; i < image.size(); ++i)
+        image.getData()[i] = static_cast<unsigned char>(seed + i * 7);
+    return image;
+}
+
+bool textureExists(unsigned name) {
+    return name != 0 && glIsTexture(name) == GL_TRUE;
+}
+
+// Level-0 bytes of a texture as RGBA.
+std::vector<unsigned char> rgbaOf(unsigned target, unsigned name, int level = 0) {
+    glBindTexture(target, name);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &h);
+    std::vector<unsigned char> bytes(std::size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!bytes.empty())
+        glGetTexImage(target, level, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(target, 0);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(OpenGLTest, IdenticalImagesShareOneTextureUntilTheLastUserLetsGo) {
+    CImage image = filled(4, 4, 4, 1);
+    CGLTextureObject a, b;
+    ASSERT_TRUE(gl.textureObject(a, image, FilterTrilinear, 1));
+    EXPECT_EQ(COpenGL::getErrorCode(), 0);
+    ASSERT_TRUE(gl.textureObject(b, image, FilterTrilinear, 1));
+    EXPECT_EQ(COpenGL::getErrorCode(), 10);
+    EXPECT_STREQ(COpenGL::getErrorStr(), "ERR_TABLE_ENTRY");
+    unsigned name = a.effectiveName();
+    EXPECT_EQ(b.effectiveName(), name);
+    EXPECT_EQ(a.type, Engine::Texture2D);
+    EXPECT_TRUE(a.alpha);
+    EXPECT_EQ(std::string(COpenGL::status().c_str()), "1 textures loaded");
+
+    gl.discardObject(a);
+    EXPECT_TRUE(a.isEmpty());
+    EXPECT_TRUE(textureExists(name));
+    gl.discardObject(b);
+    EXPECT_FALSE(textureExists(name));
+    EXPECT_EQ(std::string(COpenGL::status().c_str()), "0 textures loaded");
+}
+
+TEST_F(OpenGLTest, UnusedTexturesStayWhileErasingIsOff) {
+    CImage image = filled(4, 4, 3, 9);
+    Engine::erase_unused_textures = false;
+    CGLTextureObject a, b;
+    ASSERT_TRUE(gl.textureObject(a, image, FilterTrilinear, 1));
+    unsigned name = a.effectiveName();
+    gl.discardObject(a);
+    EXPECT_TRUE(textureExists(name));
+    ASSERT_TRUE(gl.textureObject(b, image, FilterTrilinear, 1));
+    EXPECT_EQ(COpenGL::getErrorCode(), 10);
+    EXPECT_EQ(b.effectiveName(), name);
+    EXPECT_EQ(b.entry->references, 1);
+    Engine::erase_unused_textures = true;
+    gl.discardObject(b);
+    EXPECT_FALSE(textureExists(name));
+}
+
+TEST_F(OpenGLTest, EqualBytesOfAnotherShapeOrMeaningMakeTheirOwnTexture) {
+    CImage tall = filled(2, 8, 4, 3);
+    CImage square(4, 4, 4, CImage::Color);
+    std::memcpy(square.getData(), tall.getData(), tall.size());
+    CImage normals = filled(2, 8, 4, 3, CImage::ObjectNormal);
+    CGLTextureObject a, b, c;
+    ASSERT_TRUE(gl.textureObject(a, tall, FilterNearestLinear, 1));
+    ASSERT_TRUE(gl.textureObject(b, square, FilterNearestLinear, 1));
+    ASSERT_TRUE(gl.textureObject(c, normals, FilterNearestLinear, 1));
+    EXPECT_NE(a.effectiveName(), b.effectiveName());
+    EXPECT_NE(a.effectiveName(), c.effectiveName());
+    glBindTexture(GL_TEXTURE_2D, b.effectiveName());
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 4);
+    for (CGLTextureObject* t : {&a, &b, &c})
+        gl.discardObject(*t);
+}
+
+TEST_F(OpenGLTest, ImageCountsAndHeightsChooseTheTextureShape) {
+    CImage line = filled(8, 1, 3, 2);
+    CGLTextureObject t1;
+    ASSERT_TRUE(gl.textureObject(t1, line, FilterTrilinear, 1));
+    EXPECT_EQ(t1.type, Engine::Texture1D);
+    glBindTexture(GL_TEXTURE_1D, t1.effectiveName());
+    GLint wrap = 0;
+    glGetTexParameteriv(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(wrap, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_1D, 0);
+
+    // Faces of different sizes are brought to one size.
+    std::vector<CImage> faces;
+    for (unsigned i = 0; i < 6; ++i)
+        faces.push_back(filled(i % 2 ? 4 : 8, i % 2 ? 4 : 8, 3, static_cast<unsigned char>(i)));
+    CGLTextureObject cube;
+    ASSERT_TRUE(gl.textureObject(cube, faces.data(), 6, FilterTrilinear, 1));
+    EXPECT_EQ(cube.type, Engine::TextureCube);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube.effectiveName());
+    for (unsigned f = 0; f < 6; ++f) {
+        GLint w = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_TEXTURE_WIDTH, &w);
+        EXPECT_EQ(w, 8) << "face " << f;
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+
+    CGLTextureObject flat;
+    ASSERT_TRUE(gl.textureObject(flat, faces.data(), 5, FilterTrilinear, 1));
+    EXPECT_EQ(flat.type, Engine::Texture2D);
+
+    // Too many images: a bad image, and the object lets go of what it held.
+    std::vector<CImage> seven(faces);
+    seven.push_back(filled(8, 8, 3, 7));
+    EXPECT_FALSE(gl.textureObject(flat, seven.data(), 7, FilterTrilinear, 1));
+    EXPECT_EQ(COpenGL::getErrorCode(), -7);
+    EXPECT_TRUE(flat.isEmpty());
+
+    CImage noChannels(4, 4, 3, CImage::Color);
+    noChannels.setSize(0, 0, 3);
+    CGLTextureObject bad;
+    EXPECT_FALSE(gl.textureObject(bad, noChannels, FilterTrilinear, 1));
+    EXPECT_EQ(COpenGL::getErrorCode(), -7);
+    EXPECT_FALSE(gl.textureObject(bad, static_cast<const CImage*>(nullptr), 1, FilterTrilinear, 1));
+    for (CGLTextureObject* t : {&t1, &cube})
+        gl.discardObject(*t);
+}
+
+TEST_F(OpenGLTest, PointerFormRefusesBadListsWithoutTouchingAnything) {
+    CImage a = filled(4, 4, 3, 1), n = filled(4, 4, 3, 2, CImage::TangentNormal);
+    const CImage* mixed[] = {&a, &n};
+    const CImage* withNull[] = {&a, nullptr};
+    CGLTextureObject t;
+    COpenGL::error_code = 123;
+    EXPECT_FALSE(gl.textureObject(t, mixed, 2, FilterTrilinear, 1));
+    EXPECT_FALSE(gl.textureObject(t, withNull, 2, FilterTrilinear, 1));
+    EXPECT_TRUE(t.isEmpty());
+    const CImage* one[] = {&a};
+    ASSERT_TRUE(gl.textureObject(t, one, 1, FilterTrilinear, 1));
+    EXPECT_EQ(COpenGL::error_code, 123);
+    unsigned name = t.effectiveName();
+    // An empty list releases the entry rather than forgetting it.
+    EXPECT_TRUE(gl.textureObject(t, one, 0, FilterTrilinear, 1));
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_FALSE(textureExists(name));
+}
+
+TEST_F(OpenGLTest, AnisotropyIsClampedToTheDeviceRange) {
+    float saved = Engine::gl_extensions.maxAnisotropy;
+    Engine::gl_extensions.maxAnisotropy = 8;
+    const struct { float asked, applied; } cases[] = {{0.5f, 1}, {4, 4}, {16, 8}, {NAN, 1}};
+    for (const auto& c : cases) {
+        CImage image = filled(4, 4, 3, static_cast<unsigned char>(c.asked * 3));
+        CGLTextureObject t;
+        ASSERT_TRUE(gl.textureObject(t, image, FilterTrilinear, c.asked));
+        glBindTexture(GL_TEXTURE_2D, t.effectiveName());
+        GLfloat value = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        EXPECT_FLOAT_EQ(value, c.applied) << c.asked;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        gl.discardObject(t);
+    }
+    Engine::gl_extensions.maxAnisotropy = saved;
+}
+
+TEST_F(OpenGLTest, NormalMapsUploadAsOpaqueRgbaWithRenormalisedLevels) {
+    // Normals tilted in many directions: plain byte averaging shortens them.
+    CImage normals(8, 8, 3, CImage::ObjectNormal);
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x) {
+            float v[3] = {(x % 2 ? 1.f : -1.f), (y % 2 ? 0.5f : -0.5f), 0.3f};
+            float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            float n[3] = {v[0] / l, v[1] / l, v[2] / l};
+            normals.setNormal(x, y, n);
+        }
+    CGLTextureObject plain, chain;
+    ASSERT_TRUE(gl.textureObject(plain, normals, FilterNearestLinear, 1));
+    EXPECT_FALSE(plain.alpha);
+    std::vector<unsigned char> level0 = rgbaOf(GL_TEXTURE_2D, plain.effectiveName());
+    ASSERT_EQ(level0.size(), 8u * 8 * 4);
+    for (std::size_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(level0[i * 4 + 3], 255);
+        EXPECT_EQ(level0[i * 4], normals.getData()[i * 3]);
+    }
+    glBindTexture(GL_TEXTURE_2D, plain.effectiveName());
+    GLint width1 = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width1);
+    EXPECT_EQ(width1, 0) << "mode 0 builds no mip levels";
+    gl.discardObject(plain);
+
+    // The same bytes as a second texture need other content: flip one texel.
+    normals.getData()[0] ^= 1;
+    ASSERT_TRUE(gl.textureObject(chain, normals, FilterTrilinear, 1));
+    for (int level = 1; level <= 3; ++level) {
+        std::vector<unsigned char> bytes = rgbaOf(GL_TEXTURE_2D, chain.effectiveName(), level);
+        ASSERT_EQ(bytes.size(), std::size_t(8 >> level) * (8 >> level) * 4) << "level " << level;
+        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+            float n[3];
+            for (int c = 0; c < 3; ++c)
+                n[c] = (bytes[i + c] - 128) / 127.f;
+            EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.f, 0.03f) << "level " << level;
+            EXPECT_EQ(bytes[i + 3], 255);
+        }
+    }
+    gl.discardObject(chain);
+}
+
+TEST_F(OpenGLTest, OddRowWidthsUploadAndCaptureWithoutSkewOrOverrun) {
+    // Rows of 5 RGB pixels (15 bytes), each row one colour.
+    CImage rows(5, 4, 3, CImage::Color);
+    const unsigned char colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 5; ++x)
+            std::memcpy(rows.getData() + (y * 5 + x) * 3, colours[y], 3);
+    CGLTextureObject t;
+    ASSERT_TRUE(gl.textureObject(t, rows, FilterNearestLinear, 1));
+    std::vector<unsigned char> back = rgbaOf(GL_TEXTURE_2D, t.effectiveName());
+    GLint w = static_cast<GLint>(back.size() / 4 / 4);
+    ASSERT_GT(w, 0);
+    for (unsigned y = 0; y < 4; ++y)
+        for (GLint x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(back[(y * w + x) * 4 + c], colours[y][c]) << "row " << y << " column " << x;
+    gl.discardObject(t);
+
+    // The frame's lower left, read into a 5-wide RGB image with guards
+    // after it: nothing past the image is written.
+    glClearColor(0.2f, 0.4f, 0.6f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    CImage shot(5, 3, 3, CImage::Color);
+    std::vector<unsigned char> guarded(shot.size() + 16, 0xAB);
+    COpenGL::capture(shot);
+    std::memcpy(guarded.data(), shot.getData(), shot.size());
+    for (unsigned i = 0; i < shot.size(); i += 3)
+        EXPECT_NEAR(shot.getData()[i], 51, 1);
+    for (std::size_t i = shot.size(); i < guarded.size(); ++i)
+        EXPECT_EQ(guarded[i], 0xAB);
+
+    // A grey image is widened to RGB before reading.
+    CImage grey(3, 3, 1, CImage::Color);
+    COpenGL::capture(grey);
+    EXPECT_EQ(grey.channels(), 3);
+    EXPECT_NEAR(grey.getData()[2], 153, 1);
+}
+
+TEST_F(OpenGLTest, ContentSizesComeFromWhatIsRead) {
+    CImage image = filled(4, 4, 4, 5);
+    CGLTextureObject t;
+    ASSERT_TRUE(gl.textureObject(t, image, FilterNearestLinear, 1));
+    EXPECT_EQ(COpenGL::resolveObjectSize(t), 64u);
+    std::vector<unsigned char> buffer(64, 0);
+    EXPECT_EQ(COpenGL::getContent(t, buffer.data(), 63), -1);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(COpenGL::getContent(t, buffer.data(), 64), 64);
+    EXPECT_EQ(std::memcmp(buffer.data(), image.getData(), 64), 0);
+    gl.discardObject(t);
+
+    // A sized format made elsewhere.
+    CGLTextureObject sized;
+    glGenTextures(1, &sized.gl_name);
+    sized.type = Engine::Texture2D;
+    glBindTexture(GL_TEXTURE_2D, sized.gl_name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.getData());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(COpenGL::getContent(sized, buffer.data(), 63), -1);
+    EXPECT_EQ(COpenGL::getContent(sized, buffer.data(), 64), 64);
+    EXPECT_EQ(COpenGL::resolveObjectSize(CGLTextureObject()), 0u);
+    glDeleteTextures(1, &sized.gl_name);
+}
+
+TEST_F(OpenGLTest, UseTextureBindsOneTargetOrRefusesWhileLayersAreBound) {
+    CImage image = filled(4, 4, 3, 11);
+    CGLTextureObject t;
+    ASSERT_TRUE(gl.textureObject(t, image, FilterNearestLinear, 1));
+    glEnable(GL_TEXTURE_1D);
+    EXPECT_TRUE(gl.useTexture(t, true, false));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_1D));
+    GLint bound = 0, wrap = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap);
+    EXPECT_EQ(static_cast<unsigned>(bound), t.effectiveName());
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+
+    EXPECT_FALSE(gl.useTexture(static_cast<const CGLTextureObject*>(nullptr), false, false));
+    for (GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP})
+        EXPECT_FALSE(glIsEnabled(target));
+
+    gl.render_state.setup.layerCount = 1;
+    auto refused = RendererTest::thrownBy([&] { gl.useTexture(t, false, false); });
+    EXPECT_TRUE(refused.thrown);
+    EXPECT_EQ(refused.message, "illegal operation");
+    EXPECT_TRUE(gl.useTexture(t, false, true));
+    gl.render_state.setup.layerCount = 0;
+    glDisable(GL_TEXTURE_2D);
+    gl.discardObject(t);
+}
+
+TEST_F(OpenGLTest, SharedTexturesAreNeverChangedUnderTheirOtherUsers) {
+    CImage first = filled(4, 4, 4, 20), second = filled(4, 4, 4, 90);
+    CGLTextureObject keeper, changer;
+    ASSERT_TRUE(gl.textureObject(keeper, first, FilterNearestLinear, 1));
+    ASSERT_TRUE(gl.textureObject(changer, first, FilterNearestLinear, 1));
+    unsigned shared = keeper.effectiveName();
+
+    // New content into one user: the other keeps its image and its name.
+    ASSERT_TRUE(gl.textureObject(changer, second, FilterNearestLinear, 1));
+    EXPECT_NE(changer.effectiveName(), shared);
+    std::vector<unsigned char> kept = rgbaOf(GL_TEXTURE_2D, shared);
+    EXPECT_EQ(std::memcmp(kept.data(), first.getData(), 64), 0);
+    EXPECT_EQ(keeper.entry->references, 1);
+
+    // Uploading the same content again into its own object keeps one user.
+    ASSERT_TRUE(gl.textureObject(changer, second, FilterNearestLinear, 1));
+    EXPECT_EQ(changer.entry->references, 1);
+
+    // A capture into a shared texture goes into a texture of its own.
+    CGLTextureObject capturer;
+    ASSERT_TRUE(gl.textureObject(capturer, first, FilterNearestLinear, 1));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    gl.capture(capturer, 4, 4);
+    EXPECT_EQ(capturer.entry, nullptr);
+    EXPECT_NE(capturer.effectiveName(), shared);
+    std::vector<unsigned char> captured = rgbaOf(GL_TEXTURE_2D, capturer.effectiveName());
+    ASSERT_EQ(captured.size(), 64u);
+    EXPECT_EQ(captured[0], 255);
+    EXPECT_EQ(captured[1], 0);
+    kept = rgbaOf(GL_TEXTURE_2D, shared);
+    EXPECT_EQ(std::memcmp(kept.data(), first.getData(), 64), 0);
+    EXPECT_EQ(keeper.entry->references, 1);
+
+    // A captured texture is outside the table: discarding leaves it.
+    unsigned capturedName = capturer.effectiveName();
+    gl.discardObject(capturer);
+    EXPECT_TRUE(textureExists(capturedName));
+    glDeleteTextures(1, &capturedName);
+    gl.discardObject(keeper);
+    gl.discardObject(changer);
+}
+
+TEST_F(OpenGLTest, DuplicatesAndMaterialObjectsReleaseTheirEntries) {
+    CImage image = filled(4, 4, 3, 40);
+    CGLTextureObject t;
+    ASSERT_TRUE(gl.textureObject(t, image, FilterNearestLinear, 1));
+    unsigned name = t.effectiveName();
+    CGLTextureObject copy = t;
+    gl.duplicateTexture(t);
+    gl.discardObject(t);
+    EXPECT_TRUE(textureExists(name));
+    EXPECT_TRUE(COpenGL::isValid(copy));
+
+    Engine::CMaterialObject<COpenGL> material;
+    material.resize(2);
+    material.textures.resize(2);
+    material.textures[0] = copy;
+    EXPECT_TRUE(COpenGL::isValid(material));
+    EXPECT_FALSE(COpenGL::shaderObject(material, true));
+    gl.discardObject(material);
+    EXPECT_EQ(material.layers.length(), 0u);
+    EXPECT_EQ(material.textures[0].entry, nullptr);
+    EXPECT_FALSE(textureExists(name));
+    // Nothing dangles: a second release does nothing.
+    gl.discardObject(material.textures[0]);
+    EXPECT_EQ(std::string(COpenGL::status().c_str()), "0 textures loaded");
+}
+
+TEST(OpenGLTables, SizedFormatsByChannelCount) {
+    const struct {
+        unsigned char channels;
+        unsigned internal, format;
+    } cases[] = {{1, GL_INTENSITY8, GL_INTENSITY},
+                 {2, GL_INTENSITY16, GL_INTENSITY},
+                 {3, GL_RGB8, GL_RGB},
+                 {4, GL_RGBA8, GL_RGBA},
+                 {5, 7, 9},
+                 {0, 7, 9}};
+    for (const auto& c : cases) {
+        unsigned internal = 7, format = 9;
+        COpenGL::resolveSpecs(c.channels, internal, format);
+        EXPECT_EQ(internal, c.internal) << int(c.channels);
+        EXPECT_EQ(format, c.format) << int(c.channels);
+    }
+}
