@@ -17,6 +17,7 @@
 #include "image/image.h"
 #include "io/data_table.h"
 #include "string/str_class.h"
+#include "string/string_buffer.h"
 
 namespace Engine {
 
@@ -64,6 +65,10 @@ public:
     int texgenMode[MaxTextureUnits] = {};
 
     CGLRenderSetup();
+
+    // Appends the key of the generated program for this setup: everything
+    // the program text depends on, "&"-separated decimal numbers.
+    void updateSpecs(CStringBuffer& out) const;
 };
 
 class CGLRenderState {
