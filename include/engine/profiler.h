@@ -14,6 +14,7 @@
 
 #include "container/array.h"
 #include "container/vector.h"
+#include "geometry/simple_geometry.h"
 #include "string/str_class.h"
 
 #include <cstdint>
@@ -130,9 +131,22 @@ private:
 };
 
 // A graph drawn from profiler data. The lists below do not own their graphs;
-// a graph must be uninstalled before it is destroyed.
+// a graph must be uninstalled before it is destroyed. The graph does not own
+// its data set.
 class CGraph {
 public:
+    // Drawn at the graph's top left.
+    CString title;
+    // How rows are formed: 0 one per channel, 1 one per group, 2 one in all.
+    unsigned int rowMode = 0;
+    CData* data;
+    Engine::CSimpleGeometry outline;
+    bool showLabels = true;
+    // The selected channel; -1 for none.
+    int selectedGroup = -1;
+    int selectedChannel = -1;
+
+    explicit CGraph(CData* shown = nullptr) : data(shown) {}
     // Virtual because the graph lists are vectors that could delete.
     virtual ~CGraph() = default;
     virtual void draw() = 0;
