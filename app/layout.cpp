@@ -40,17 +40,24 @@ void addContributions(CSkillGraph& graph, unsigned i, const TLayoutParameters& p
         }
     }
 
+    // The pair pass is quadratic and runs every frame: i's position, force
+    // and count stay in locals (only this loop touches them until it ends),
+    // which keeps the sums in the same order as writing them through.
     const float ideal = parameters.related_ideal_distance;
     const float minimum = parameters.unrelated_min_distance;
+    const float tolerance = Math::getError<float>();
+    const float ax = a.position[0], ay = a.position[1], az = a.position[2];
+    const unsigned id = a.typeID;
+    float fx = a.force[0], fy = a.force[1], fz = a.force[2];
+    unsigned counted = 0;
     for (unsigned j = i + 1; j < count; ++j) {
         CSkill& b = *skills[j];
-        float d[3];
-        Math::_subtract(b.position, a.position, d);
-        const float L = Math::_length(d);
-        if (Math::vabs(L) <= Math::getError<float>())
+        const float dx = b.position[0] - ax, dy = b.position[1] - ay, dz = b.position[2] - az;
+        const float L = Math::vsqrt(dx * dx + dy * dy + dz * dz);
+        if (Math::vabs(L) <= tolerance)
             continue;
         float f;
-        if (b.related.isset(a.typeID)) {
+        if (b.related.isset(id)) {
             f = ideal - L;
             if (f > 0)
                 f *= 2;
@@ -58,13 +65,18 @@ void addContributions(CSkillGraph& graph, unsigned i, const TLayoutParameters& p
             f = L < minimum ? minimum - L : 0;
         }
         const double factor = -0.5 * double(f) / double(L);
-        float v[3];
-        Math::_multiply(d, factor, v);
-        Math::_add(a.force, v);
-        Math::_subtract(b.force, v);
-        ++a.contributions;
+        const float vx = float(dx * factor), vy = float(dy * factor), vz = float(dz * factor);
+        fx = fx + vx;
+        fy = fy + vy;
+        fz = fz + vz;
+        b.force[0] = b.force[0] - vx;
+        b.force[1] = b.force[1] - vy;
+        b.force[2] = b.force[2] - vz;
+        ++counted;
         ++b.contributions;
     }
+    Math::_v3(a.force, fx, fy, fz);
+    a.contributions += counted;
 }
 
 void moveSkills(CSkillGraph& graph, const TLayoutParameters& parameters) {
