@@ -5,6 +5,8 @@
 #include "app/viewer_globals.h"
 #include "math/vector.h"
 
+#include <GL/gl.h>
+
 namespace Viewer {
 
 void wheelAction(int wheelDelta) {
@@ -46,6 +48,15 @@ void toggleShowClusters() {
         rebuildHulls(skill_graph, builder);
         clusters_changed = false;
     }
+}
+
+void toggleDarkBackground() {
+    dark_background = !dark_background;
+    if (dark_background)
+        glClearColor(0, 0, 0, 0);
+    else
+        glClearColor(0.9f, 0.9f, 0.9f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void selectAt(float cursorX, float cursorY) {

@@ -22,6 +22,9 @@ void reset();
 // C: show or hide the group hulls; hulls that are stale when they are
 // switched on are rebuilt at once.
 void toggleShowClusters();
+// B: black background or light grey; sets the clear colour of the current
+// GL context and clears its colour buffer at once.
+void toggleDarkBackground();
 
 // Left click at (cursorX, cursorY), window fractions with y up: selects the
 // skill under the cursor, or deselects (pickSkill).

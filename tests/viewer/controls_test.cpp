@@ -3,7 +3,9 @@
 #include "app/viewer_globals.h"
 
 #include "math/vector.h"
+#include "support/gl_context.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -223,4 +225,27 @@ TEST(CameraControls, GlideFollowsSelectionOrReturnsToOrigin) {
     Math::_clear(camera_velocity);
     skill_graph.clear();
     camera = startCamera();
+}
+
+using DarkBackgroundTest = GLContextTest;
+
+TEST_F(DarkBackgroundTest, SwitchesAndClearsTheBackground) {
+    glViewport(0, 0, 4, 4);
+    const struct {
+        bool dark;
+        unsigned char grey;
+    } expected[] = {{true, 0}, {false, 230}};
+    for (const auto& e : expected) {
+        toggleDarkBackground();
+        EXPECT_EQ(dark_background, e.dark);
+        GLfloat clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_NEAR(clear[0], e.grey / 255.0f, 0.01f);
+        EXPECT_EQ(clear[3], 0);
+        unsigned char pixel[4];
+        glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_NEAR(pixel[0], e.grey, 1);
+        EXPECT_NEAR(pixel[2], e.grey, 1);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
