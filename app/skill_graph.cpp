@@ -17,6 +17,7 @@ const float lighter_colors[16][3] = {
 };
 
 CSkill::CSkill(CRandom& generator) : CEntityTree::Entity("Skill") {
+    Math::_clear(force);
     scatter(generator);
 }
 
