@@ -9,6 +9,8 @@
 #include "platform/window.h"
 #include "platform/window_backend.h"
 
+#include "support/gl_context.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -32,14 +34,17 @@ std::string lastError() {
     return text;
 }
 
-class SdlWindowTest : public testing::Test {
+// Built on the GL fixture, which starts SDL on the offscreen driver and
+// keeps the GL driver's own leaks out of the sanitizer's report.
+class SdlWindowTest : public GLContextTest {
 protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GLContextTest::SetUpTestSuite();
         useSdlWindowBackend();
     }
 
     void SetUp() override {
+        GLContextTest::SetUp();
         WindowClass windowClass;
         windowClass.name = "Test Window Class";
         windowClass.procedure = &passOn;
