@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -333,6 +334,30 @@ TEST_F(SdlWindowTest, EventsBecomeWindowsMessages) {
     }
     EXPECT_TRUE(unhookWindowsHook(hook));
     EXPECT_TRUE(isWindow(window)) << "a close request leaves closing to the window procedure";
+}
+
+TEST_F(SdlWindowTest, FocusIsTakenWhereNoOneGivesItAndFollowsFocusEvents) {
+    GLDevice device = windowGLDevice(window, GLPixelFormat());
+    ASSERT_NE(device, nullptr) << lastError();
+    drain();
+    showWindow(window, SW_SHOW);
+    ASSERT_TRUE(setForegroundWindow(window));
+    std::vector<unsigned> numbers;
+    for (const Message& message : drain())
+        numbers.push_back(message.message);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), WM_SETFOCUS), numbers.end());
+    EXPECT_EQ(foregroundWindow(), window);
+
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    lost.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(glDeviceWindow(device)));
+    ASSERT_EQ(SDL_PushEvent(&lost), 1);
+    numbers.clear();
+    for (const Message& message : drain())
+        numbers.push_back(message.message);
+    EXPECT_EQ(numbers, std::vector<unsigned>{WM_KILLFOCUS});
+    EXPECT_EQ(foregroundWindow(), nullptr);
 }
 
 TEST_F(SdlWindowTest, ClipboardIsTheSystemsWhileADisplayIsOpen) {
