@@ -37,6 +37,7 @@ struct Scene {
             std::fprintf(stderr, "no GL context\n");
             return;
         }
+        COpenGL::log_file.close(); // the generated sources are not wanted here
         gl.adoptCurrentContext();
         gl.initDefaultExtensions();
         COpenGL::initGL();
