@@ -138,8 +138,13 @@ public:
             keepRunning = context.closing ? false : frameFunction();
             Platform::Message message;
             while (Platform::peekMessage(message, nullptr, 0, 0, Platform::PM_NOREMOVE)) {
-                if (!Platform::getMessage(message, nullptr, 0, 0))
+                const int retrieved = Platform::getMessage(message, nullptr, 0, 0);
+                if (retrieved == 0)
                     guardedThrow(TCodeLocation("engine/display.tpl", "execute", 615), "event-handling error");
+                // A failed retrieval holds no message; the rest waits for
+                // the next pass.
+                if (retrieved < 0)
+                    break;
                 Platform::translateMessage(message);
                 process(message);
             }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using Engine::CContext;
@@ -49,6 +51,39 @@ TEST_F(ContextWindow, CreatesFramedOrBorderlessWindowAtItsRectangle) {
     EXPECT_EQ(info.style & Platform::WS_CAPTION, 0u);
     EXPECT_EQ(context.windowClientArea().right, 1024);
     EXPECT_EQ(context.windowClientArea().bottom, 768);
+}
+
+// A 1 x 1 icon: one 32-bit bitmap entry with its transparency mask.
+std::string oneByOneIcon() {
+    const unsigned char bytes[] = {
+        0,  0, 1, 0, 1, 0,                                       // icon file, one entry
+        1,  1, 0, 0, 1, 0, 32, 0, 48, 0, 0,   0,   22, 0, 0,  0, // 1 x 1, 32 bits, 48 bytes at 22
+        40, 0, 0, 0, 1, 0, 0,  0, 2,  0, 0,   0,   1,  0, 32, 0, // header: 1 wide, 2 high (with mask)
+        0,  0, 0, 0, 8, 0, 0,  0, 0,  0, 0,   0,   0,  0, 0,  0,
+        0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 255, 255, // one red pixel (BGRA)
+        0,  0, 0, 0};                              // mask row
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(ContextWindow, IconComesFromTheFileOrTheSystem) {
+    writeFile("icon.ico", oneByOneIcon());
+    Platform::Window window = context.createWindow("iconed", false, "icon.ico");
+    ASSERT_NE(window, nullptr);
+    int width = 0, height = 0;
+    EXPECT_TRUE(Platform::Fake::windowIcon(window, width, height));
+    EXPECT_EQ(width, 1);
+    context.close();
+
+    // A missing or damaged file is no error: the application icon.
+    for (const char* file : {"missing.ico", "damaged.ico", ""}) {
+        writeFile("damaged.ico", oneByOneIcon().substr(0, 30));
+        Engine::context = CContext();
+        window = context.createWindow("plain", false, file);
+        ASSERT_NE(window, nullptr) << file;
+        EXPECT_FALSE(Platform::Fake::windowIcon(window, width, height)) << file;
+        EXPECT_EQ(context.lastError, 0);
+        context.close();
+    }
 }
 
 TEST_F(ContextWindow, SecondCreateReturnsTheWindowUnchanged) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,15 @@ TEST_F(DisplayLoop, QuitMessageIsAnEventHandlingError) {
         delete error;
     }
     EXPECT_EQ(text, "Exception in line 615 of engine/display.tpl::execute()\n\"event-handling error\"");
+
+    // Once the application is shutting down the process ends quietly.
+    auto quitWhileShuttingDown = [&] {
+        application_shutting_down = true;
+        Platform::postQuitMessage(0);
+        display.execute();
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(quitWhileShuttingDown(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DisplayLoop, FocusIsPolledEveryFifthPassWhileTheMouseIsLocked) {

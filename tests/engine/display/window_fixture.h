@@ -1,7 +1,8 @@
 #pragma once
 // Tests of the window context and the display run on the scripted window
-// backend: each starts with a fresh backend, a fresh window context and
-// cleared input state, and puts the SDL backend back at the end.
+// backend, in a temporary working directory: each starts with a fresh
+// backend, a fresh window context and cleared input state, and puts the SDL
+// backend back at the end.
 
 #include "engine/context.h"
 #include "engine/interface/input_map.h"
@@ -10,12 +11,14 @@
 #include "platform/fake_window_backend.h"
 #include "platform/mouse_hook.h"
 #include "platform/window.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-class FakeWindowTest : public testing::Test {
+class FakeWindowTest : public TempDirTest {
 protected:
     void SetUp() override {
+        TempDirTest::SetUp();
         Platform::Fake::install();
         Engine::context = Engine::CContext();
         Engine::CContext::hHook = nullptr;
@@ -31,6 +34,7 @@ protected:
         Engine::CContext::hHook = nullptr;
         Engine::CContext::hook_counter = 0;
         Platform::Fake::remove();
+        TempDirTest::TearDown();
     }
 
     // A framed 400 x 300 window at (100, 50) with the focus, its focus
