@@ -1,6 +1,8 @@
 #pragma once
-// Text on the clipboard. This backend keeps it inside the process; the
-// display layer can put the system clipboard behind the same calls.
+// Text on the clipboard. While the SDL window backend has a window open
+// (sdlDisplayOpen, window_backend.h) this is the system's clipboard;
+// otherwise a store inside the process. Safe from any thread without a
+// display; with one, from the display's thread.
 
 #include <string>
 

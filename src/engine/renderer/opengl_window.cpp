@@ -4,10 +4,12 @@
 #include "engine/renderer/opengl.h"
 
 #include "platform/wgl.h"
+#include "platform/window.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Engine {
 
@@ -69,12 +71,14 @@ int plainFormat(const TVisualConfig& request) {
     return format;
 }
 
-} // namespace
-
-bool COpenGL::createContext(Platform::Window target, TVisualConfig& request) {
-    error_code = ERR_NO_ERROR;
+// Chooses the pixel format for the request: through the extension choice
+// when an earlier context loaded it (falling back to colour 24, depth 16,
+// stencil 8 without samples, and clearing the request's samples), else by
+// the plain choice, which cannot ask for samples and so marks a request
+// with samples for a retry. 0 with error_code set when nothing fits.
+int choosePixelFormat(TVisualConfig& request, int plainFailure, bool& retry) {
+    retry = false;
     int format = 0;
-    bool retry = false;
     if (OpenGLExtPointer::wglChoosePixelFormat) {
         int list[32];
         unsigned found = 0;
@@ -91,38 +95,61 @@ bool COpenGL::createContext(Platform::Window target, TVisualConfig& request) {
             found = 0;
             if (!OpenGLExtPointer::wglChoosePixelFormat(nullptr, list, nullptr, 1, &format, &found) ||
                 found == 0) {
-                error_code = ERR_CONFIG_REJECTED;
-                return false;
+                COpenGL::error_code = COpenGL::ERR_CONFIG_REJECTED;
+                return 0;
             }
         }
-    } else {
-        format = plainFormat(request);
-        if (!format) {
-            error_code = ERR_CONFIG_UNSUPPORTED;
-            return false;
-        }
-        retry = request.samples != 0;
+        return format;
     }
+    format = plainFormat(request);
+    if (!format) {
+        COpenGL::error_code = plainFailure;
+        return 0;
+    }
+    retry = request.samples != 0;
+    return format;
+}
+
+// The device and a current context for the window in the chosen format;
+// false with error_code set, nothing left behind but the window.
+bool makeWindowContext(Platform::Window window, int format, Platform::GLDevice& device,
+                       Platform::GLContext& context) {
     Platform::GLPixelFormat chosen;
     if (!Platform::describePixelFormat(format, chosen)) {
-        error_code = ERR_CONFIG_UNSUPPORTED;
+        COpenGL::error_code = COpenGL::ERR_CONFIG_UNSUPPORTED;
         return false;
     }
-    Platform::GLDevice device = Platform::windowGLDevice(target, chosen);
+    device = Platform::windowGLDevice(window, chosen);
     if (!device) {
-        error_code = ERR_PFD_SET_FAILED;
+        COpenGL::error_code = COpenGL::ERR_PFD_SET_FAILED;
         return false;
     }
-    Platform::GLContext context = Platform::createGLContext(device, nullptr);
+    context = Platform::createGLContext(device, nullptr);
     if (!context) {
-        error_code = ERR_CONTEXT_CREATION_FAILED;
+        COpenGL::error_code = COpenGL::ERR_CONTEXT_CREATION_FAILED;
         return false;
     }
     if (!Platform::makeGLCurrent(device, context)) {
         Platform::deleteGLContext(context);
-        error_code = ERR_CONTEXT_BINDING_FAILED;
+        context = nullptr;
+        COpenGL::error_code = COpenGL::ERR_CONTEXT_BINDING_FAILED;
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool COpenGL::createContext(Platform::Window target, TVisualConfig& request) {
+    error_code = ERR_NO_ERROR;
+    bool retry = false;
+    int format = choosePixelFormat(request, ERR_CONFIG_UNSUPPORTED, retry);
+    if (!format)
+        return false;
+    Platform::GLDevice device = nullptr;
+    Platform::GLContext context = nullptr;
+    if (!makeWindowContext(target, format, device, context))
+        return false;
     device_context = device;
     gl_context = context;
     window = target;
@@ -141,6 +168,60 @@ bool COpenGL::createContext(Platform::Window target, TVisualConfig& request) {
         request.samples = 0;
     }
     return error_code == ERR_NO_ERROR;
+}
+
+Platform::Window COpenGL::createWindow(const CString& className, const CString& caption, int x, int y,
+                                       unsigned width, unsigned height, bool borderless,
+                                       TVisualConfig& request) {
+    std::uint32_t style = Platform::WS_POPUP | Platform::WS_CLIPSIBLINGS | Platform::WS_CLIPCHILDREN;
+    if (!borderless)
+        style |= Platform::WS_CAPTION | Platform::WS_SYSMENU | Platform::WS_THICKFRAME |
+                 Platform::WS_MINIMIZEBOX | Platform::WS_MAXIMIZEBOX;
+    // A second attempt is made only when the first loaded the extension
+    // choice that multisampling needs; it cannot ask for a third.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        window =
+            Platform::createWindow(className.c_str(), caption.c_str(), style, x, y, static_cast<int>(width),
+                                   static_cast<int>(height), nullptr, getInstance());
+        if (!window) {
+            error_code = ERR_WINDOW_CREATION_FAILED;
+            return nullptr;
+        }
+        Platform::showWindow(window, Platform::SW_SHOW);
+        Platform::setForegroundWindow(window);
+        Platform::setFocus(window);
+
+        bool retry = false;
+        int format = choosePixelFormat(request, ERR_CONFIG_REJECTED, retry);
+        Platform::GLDevice device = nullptr;
+        Platform::GLContext context = nullptr;
+        if (!format || !makeWindowContext(window, format, device, context)) {
+            Platform::destroyWindow(window); // takes its device along
+            window = nullptr;
+            return nullptr;
+        }
+        device_context = device;
+        gl_context = context;
+        gl_extensions.initialize(device_context);
+        gl_extensions.init(0x2491);
+        if (retry) {
+            if (OpenGLExtPointer::wglChoosePixelFormat && attempt == 0) {
+                Platform::Window used = window;
+                destroyContext();
+                Platform::destroyWindow(used);
+                continue;
+            }
+            // The extension choice cannot appear: go on without samples.
+            request.samples = 0;
+        }
+        if (OpenGLExtPointer::wglSwapInterval)
+            OpenGLExtPointer::wglSwapInterval(request.swapInterval);
+        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        initDefaultExtensions();
+        initGL();
+        return window;
+    }
+    return nullptr;
 }
 
 } // namespace Engine

@@ -7,26 +7,36 @@
 //   is no enumeration of the driver's own formats.
 // - Entry points for GL names come from SDL_GL_GetProcAddress, which on Mesa
 //   returns a pointer for any name.
+// - SDL fixes a window's GL buffers when it makes the window: the device of
+//   a layer window with other buffers than the window was made with gets a
+//   new SDL window behind the same window handle.
+// - Only windows of the SDL window backend can have a device.
 
 #include "platform/gl_context.h"
 #include "platform/last_error.h"
 #include "platform/wgl.h"
 
+#include "../window_layer.h"
+#include "sdl_video.h"
+
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace Platform {
 
 struct GLDeviceRecord {
     SDL_Window* window;
     GLPixelFormat format;
+    Window owner; // the layer window it draws into; null for a device of its own
 };
 
 struct GLContextRecord {
     SDL_GLContext context;
-    GLDevice device; // the device it was created on
+    GLDevice device; // the device it was created on; null once that is gone
 };
 
 namespace {
@@ -34,29 +44,26 @@ namespace {
 GLDevice current_device = nullptr;
 GLContext current_context = nullptr;
 std::atomic<GLProcResolver> proc_resolver{nullptr};
+// Every context alive, so that a device that goes can let go of them.
+std::vector<GLContext> live_contexts;
 
 bool videoReady() {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        setLastErrorText(SDL_GetError());
-        return false;
-    }
-    return true;
+    return sdlVideoReady();
 }
 
 void requestFormat(const GLPixelFormat& format) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, format.redBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, format.greenBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, format.blueBits);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, format.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.stencilBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, format.samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, format.samples > 0 ? format.samples : 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    requestGLFormat(format);
+}
+
+void forgetDevice(GLDevice device) {
+    if (current_device == device) {
+        SDL_GL_MakeCurrent(device->window, nullptr);
+        current_device = nullptr;
+        current_context = nullptr;
+    }
+    for (GLContext context : live_contexts)
+        if (context->device == device)
+            context->device = nullptr;
 }
 
 struct WglEntry {
@@ -96,19 +103,49 @@ GLDevice createGLDevice(const GLPixelFormat& format, int width, int height, bool
         setLastErrorText(SDL_GetError());
         return nullptr;
     }
-    return new GLDeviceRecord{window, format};
+    return new GLDeviceRecord{window, format, nullptr};
 }
 
 void destroyGLDevice(GLDevice device) {
     if (!device)
         return;
-    if (current_device == device) {
-        SDL_GL_MakeCurrent(device->window, nullptr);
-        current_device = nullptr;
-        current_context = nullptr;
+    forgetDevice(device);
+    if (device->owner) {
+        // The window stays; only its device goes.
+        device->owner->device = nullptr;
+    } else {
+        SDL_DestroyWindow(device->window);
     }
-    SDL_DestroyWindow(device->window);
     delete device;
+}
+
+void releaseWindowGLDevice(WindowRecord& window) {
+    if (window.device)
+        destroyGLDevice(window.device);
+}
+
+GLDevice windowGLDevice(Window window, const GLPixelFormat& format) {
+    if (!isWindow(window)) {
+        setLastErrorText("not a window");
+        return nullptr;
+    }
+    if (window->device) {
+        if (sameGLFormat(window->device->format, format))
+            return window->device;
+        setLastErrorText("the window's pixel format is already set");
+        return nullptr;
+    }
+    if (window->formatFixed && !sameGLFormat(window->fixedFormat, format)) {
+        setLastErrorText("the window's pixel format is already set");
+        return nullptr;
+    }
+    void* drawable = activeBackend().glDrawable(*window, format);
+    if (!drawable)
+        return nullptr;
+    window->formatFixed = true;
+    window->fixedFormat = format;
+    window->device = new GLDeviceRecord{static_cast<SDL_Window*>(drawable), format, window};
+    return window->device;
 }
 
 GLPixelFormat glDeviceFormat(GLDevice device) {
@@ -128,7 +165,8 @@ GLContext createGLContext(GLDevice device, GLContext share) {
     GLContext previousContext = current_context;
     requestFormat(device->format);
     if (share) {
-        if (!makeGLCurrent(share->device, share))
+        // A context whose device is gone can still be shared through this one.
+        if (!makeGLCurrent(share->device ? share->device : device, share))
             return nullptr;
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
     }
@@ -140,6 +178,7 @@ GLContext createGLContext(GLDevice device, GLContext share) {
         return nullptr;
     }
     GLContext record = new GLContextRecord{context, device};
+    live_contexts.push_back(record);
     current_device = device;
     current_context = record;
     return record;
@@ -149,10 +188,12 @@ void deleteGLContext(GLContext context) {
     if (!context)
         return;
     if (current_context == context) {
-        SDL_GL_MakeCurrent(context->device->window, nullptr);
+        SDL_GL_MakeCurrent(current_device->window, nullptr);
         current_context = nullptr;
         current_device = nullptr;
     }
+    live_contexts.erase(std::remove(live_contexts.begin(), live_contexts.end(), context),
+                        live_contexts.end());
     SDL_GL_DeleteContext(context->context);
     delete context;
 }

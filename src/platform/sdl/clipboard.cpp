@@ -1,9 +1,15 @@
-// The clipboard as a store inside the process.
+// The clipboard: the system's (through SDL) while a display is open, a
+// store inside the process otherwise.
 //
-// Limitations: other programs neither see nor fill it; the display layer
-// can replace it by the system clipboard.
+// Limitations: without a display other programs neither see nor fill the
+// clipboard; text stored before a display opened is not carried over to
+// the system clipboard.
 
 #include "platform/clipboard.h"
+
+#include "platform/window_backend.h"
+
+#include <SDL.h>
 
 #include <mutex>
 
@@ -21,6 +27,8 @@ std::string& clipboardStore() {
 bool setClipboardText(const char* text) {
     if (!text)
         return false;
+    if (sdlDisplayOpen() && SDL_SetClipboardText(text) == 0)
+        return true;
     std::lock_guard<std::mutex> hold(clipboard_lock);
     clipboardStore() = text;
     clipboard_has_text = true;
@@ -28,6 +36,16 @@ bool setClipboardText(const char* text) {
 }
 
 bool clipboardText(std::string& text) {
+    if (sdlDisplayOpen()) {
+        if (!SDL_HasClipboardText())
+            return false;
+        char* system = SDL_GetClipboardText();
+        if (system) {
+            text = system;
+            SDL_free(system);
+            return true;
+        }
+    }
     std::lock_guard<std::mutex> hold(clipboard_lock);
     if (!clipboard_has_text)
         return false;
@@ -36,6 +54,8 @@ bool clipboardText(std::string& text) {
 }
 
 bool clipboardHasText() {
+    if (sdlDisplayOpen())
+        return SDL_HasClipboardText() == SDL_TRUE;
     std::lock_guard<std::mutex> hold(clipboard_lock);
     return clipboard_has_text;
 }

@@ -1,0 +1,346 @@
+// The SDL backend on SDL's offscreen driver: windows with GL devices and
+// contexts, and SDL events translated into window messages.
+
+#include "platform/clipboard.h"
+#include "platform/gl_context.h"
+#include "platform/last_error.h"
+#include "platform/mouse_hook.h"
+#include "platform/virtual_keys.h"
+#include "platform/window.h"
+#include "platform/window_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Platform;
+
+namespace {
+
+LResult passOn(Window window, unsigned message, WParam wParam, LParam lParam) {
+    return defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+std::string lastError() {
+    char text[256];
+    lastErrorText(text, sizeof text);
+    return text;
+}
+
+class SdlWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        useSdlWindowBackend();
+    }
+
+    void SetUp() override {
+        WindowClass windowClass;
+        windowClass.name = "Test Window Class";
+        windowClass.procedure = &passOn;
+        ASSERT_TRUE(registerWindowClass(windowClass)) << lastError();
+        window = createWindow("Test Window Class", "Quillmere test", WS_POPUP | WS_CAPTION | WS_SYSMENU, 10,
+                              20, 64, 48, nullptr, programModule());
+        ASSERT_NE(window, nullptr) << lastError();
+    }
+
+    void TearDown() override {
+        if (isWindow(window))
+            destroyWindow(window);
+        unregisterWindowClass("Test Window Class", programModule());
+    }
+
+    std::vector<Message> drain() {
+        std::vector<Message> messages;
+        Message message;
+        while (peekMessage(message, nullptr, 0, 0, PM_REMOVE))
+            messages.push_back(message);
+        return messages;
+    }
+
+    Window window = nullptr;
+};
+
+using GLClearColor = void (*)(float, float, float, float);
+using GLClear = void (*)(unsigned);
+using GLReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void*);
+using GLGetIntegerv = void (*)(unsigned, int*);
+
+TEST_F(SdlWindowTest, WindowGetsAGLDeviceAndAContextThatDraws) {
+    GLPixelFormat format;
+    GLDevice device = windowGLDevice(window, format);
+    ASSERT_NE(device, nullptr) << lastError();
+    EXPECT_EQ(windowGLDevice(window, format), device) << "the same format gives the same device";
+    GLPixelFormat other = format;
+    other.depthBits = 16;
+    EXPECT_EQ(windowGLDevice(window, other), nullptr) << "the format of a window is fixed";
+
+    GLContext context = createGLContext(device, nullptr);
+    ASSERT_NE(context, nullptr) << lastError();
+    auto clearColor = reinterpret_cast<GLClearColor>(glProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<GLClear>(glProcAddress("glClear"));
+    auto readPixels = reinterpret_cast<GLReadPixels>(glProcAddress("glReadPixels"));
+    ASSERT_TRUE(clearColor && clear && readPixels);
+    clearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    clear(0x00004000); // colour buffer
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    readPixels(5, 5, 1, 1, 0x1908 /* RGBA */, 0x1401 /* unsigned byte */, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[2], 0);
+
+    deleteGLContext(context);
+    // Destroying the window takes its device with it.
+    EXPECT_TRUE(destroyWindow(window));
+    EXPECT_EQ(currentGLDevice(), nullptr);
+}
+
+TEST_F(SdlWindowTest, ADifferentFirstFormatRemakesTheWindowBehindTheSameHandle) {
+    GLPixelFormat format;
+    format.depthBits = 16;
+    format.stencilBits = 0;
+    format.alphaBits = 0;
+    GLDevice device = windowGLDevice(window, format);
+    ASSERT_NE(device, nullptr) << lastError();
+    EXPECT_TRUE(isWindow(window));
+    auto* native = static_cast<SDL_Window*>(glDeviceWindow(device));
+    ASSERT_NE(native, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(native), "Quillmere test");
+    EXPECT_EQ(glDeviceFormat(device).depthBits, 16);
+
+    GLContext context = createGLContext(device, nullptr);
+    ASSERT_NE(context, nullptr) << lastError();
+    auto getIntegerv = reinterpret_cast<GLGetIntegerv>(glProcAddress("glGetIntegerv"));
+    int depthBits = 0;
+    getIntegerv(0x0D56 /* depth bits */, &depthBits);
+    EXPECT_GE(depthBits, 16);
+    deleteGLContext(context);
+
+    // Released, the device can be had again only with the fixed format.
+    destroyGLDevice(device);
+    EXPECT_TRUE(isWindow(window));
+    EXPECT_EQ(windowGLDevice(window, GLPixelFormat()), nullptr);
+    EXPECT_NE(windowGLDevice(window, format), nullptr);
+}
+
+// One SDL event and the messages it must become (message, wParam, and the
+// lParam bits that matter).
+struct Translation {
+    const char* name;
+    SDL_Event event;
+    std::vector<Message> expected;
+    LParam lParamMask;
+};
+
+SDL_Event keyEvent(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod, bool repeat) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+SDL_Event textEvent(const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
+    return event;
+}
+
+SDL_Event buttonEvent(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event wheelEvent(int y, Uint32 direction) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = y;
+    event.wheel.direction = direction;
+    return event;
+}
+
+SDL_Event windowEvent(Uint8 kind) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    return event;
+}
+
+Message expect(unsigned message, WParam wParam, LParam lParam = 0) {
+    Message entry;
+    entry.message = message;
+    entry.wParam = wParam;
+    entry.lParam = lParam;
+    return entry;
+}
+
+std::vector<MouseHookEvent> hook_events;
+std::vector<unsigned> hook_messages;
+LResult recordHook(int code, WParam wParam, LParam lParam) {
+    hook_messages.push_back(static_cast<unsigned>(wParam));
+    hook_events.push_back(*reinterpret_cast<const MouseHookEvent*>(lParam));
+    return callNextHook(nullptr, code, wParam, lParam);
+}
+
+TEST_F(SdlWindowTest, EventsBecomeWindowsMessages) {
+    GLDevice device = windowGLDevice(window, GLPixelFormat());
+    ASSERT_NE(device, nullptr) << lastError();
+    Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(glDeviceWindow(device)));
+    const LParam up = KF_REPEAT_BIT | KF_UP_BIT;
+    const LParam flags = KF_REPEAT_BIT | KF_UP_BIT | KF_ALTDOWN_BIT | 0xFFFF;
+    const WParam high = WParam(0xFFFF) << 16;
+
+    std::vector<Translation> table = {
+        {"letter down",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, 0, false),
+         {expect(WM_KEYDOWN, 'A', 1)},
+         flags},
+        {"auto-repeat is another key-down",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, 0, true),
+         {expect(WM_KEYDOWN, 'A', 1 | KF_REPEAT_BIT)},
+         flags},
+        {"letter up",
+         keyEvent(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a, 0, false),
+         {expect(WM_KEYUP, 'A', 1 | up)},
+         flags},
+        {"digit row by position",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_1, SDLK_AMPERSAND, 0, false),
+         {expect(WM_KEYDOWN, '1', 1)},
+         flags},
+        {"right shift is shift",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_RSHIFT, false),
+         {expect(WM_KEYDOWN, VK_SHIFT, 1)},
+         flags},
+        {"alt alone is a system key",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, false),
+         {expect(WM_SYSKEYDOWN, VK_MENU, 1 | KF_ALTDOWN_BIT)},
+         flags},
+        {"F10 is a system key",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_F10, SDLK_F10, 0, false),
+         {expect(WM_SYSKEYDOWN, VK_F1 + 9, 1)},
+         flags},
+        {"escape types its character",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, false),
+         {expect(WM_KEYDOWN, VK_ESCAPE, 1), expect(WM_CHAR, 27, 1)},
+         flags},
+        {"keypad without num lock",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_7, SDLK_KP_7, 0, false),
+         {expect(WM_KEYDOWN, VK_HOME, 1)},
+         flags},
+        {"keypad with num lock",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, false),
+         {expect(WM_KEYDOWN, VK_NUMPAD0 + 7, 1)},
+         flags},
+        {"keypad comma is the separator",
+         keyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_COMMA, SDLK_KP_COMMA, 0, false),
+         {expect(WM_KEYDOWN, VK_SEPARATOR, 1)},
+         flags},
+        {"text in Windows-1252",
+         textEvent("a\xC3\xA9\xE2\x82\xAC"),
+         {expect(WM_CHAR, 'a', 1), expect(WM_CHAR, 0xE9, 1), expect(WM_CHAR, 0x80, 1)},
+         0},
+        {"characters Windows-1252 lacks are dropped", textEvent("\xE6\x97\xA5"), {}, 0},
+        {"wheel: 120 per notch",
+         wheelEvent(2, SDL_MOUSEWHEEL_NORMAL),
+         {expect(WM_MOUSEWHEEL, WParam(240) << 16)},
+         0},
+        {"flipped wheel",
+         wheelEvent(1, SDL_MOUSEWHEEL_FLIPPED),
+         {expect(WM_MOUSEWHEEL, WParam(0xFF88) << 16)},
+         0},
+        {"left press in the window",
+         buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4),
+         {expect(WM_LBUTTONDOWN, 0, makeLParam(3, 4))},
+         -1},
+        {"first extra button",
+         buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, 1),
+         {expect(WM_XBUTTONDOWN, WParam(XBUTTON1) << 16, makeLParam(1, 1))},
+         -1},
+        {"second extra button",
+         buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 1, 1),
+         {expect(WM_XBUTTONUP, WParam(XBUTTON2) << 16, makeLParam(1, 1))},
+         -1},
+        {"release outside goes to the hook only",
+         buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, -5, 70),
+         {},
+         0},
+        {"close is WM_CLOSE", windowEvent(SDL_WINDOWEVENT_CLOSE), {expect(WM_CLOSE, 0)}, 0},
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    table.push_back({"a quit request is not WM_QUIT", quit, {}, 0});
+
+    Hook hook = setWindowsHook(WH_MOUSE_LL, &recordHook, programModule(), 0);
+    ASSERT_NE(hook, nullptr);
+    for (Translation& entry : table) {
+        drain();
+        hook_messages.clear();
+        hook_events.clear();
+        SDL_Event event = entry.event;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+            event.key.windowID = id;
+        else if (event.type == SDL_TEXTINPUT)
+            event.text.windowID = id;
+        else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+            event.button.windowID = id;
+        else if (event.type == SDL_MOUSEWHEEL)
+            event.wheel.windowID = id;
+        else if (event.type == SDL_WINDOWEVENT)
+            event.window.windowID = id;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << entry.name;
+        std::vector<Message> got;
+        for (const Message& message : drain())
+            if (message.message != WM_MOVE && message.message != WM_SIZE && message.message != WM_SETFOCUS &&
+                message.message != WM_KILLFOCUS)
+                got.push_back(message);
+        ASSERT_EQ(got.size(), entry.expected.size()) << entry.name;
+        for (std::size_t index = 0; index < got.size(); ++index) {
+            const WParam wMask =
+                got[index].message == WM_MOUSEWHEEL || got[index].message == WM_XBUTTONDOWN ||
+                        got[index].message == WM_XBUTTONUP || got[index].message == WM_LBUTTONDOWN
+                    ? high
+                    : ~WParam(0);
+            EXPECT_EQ(got[index].window, window) << entry.name;
+            EXPECT_EQ(got[index].message, entry.expected[index].message) << entry.name;
+            EXPECT_EQ(got[index].wParam & wMask, entry.expected[index].wParam & wMask) << entry.name;
+            EXPECT_EQ(got[index].lParam & entry.lParamMask, entry.expected[index].lParam & entry.lParamMask)
+                << entry.name;
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+            event.type == SDL_MOUSEWHEEL) {
+            EXPECT_EQ(hook_messages.size(), 1u) << entry.name << ": the hook sees every mouse event";
+        }
+    }
+    EXPECT_TRUE(unhookWindowsHook(hook));
+    EXPECT_TRUE(isWindow(window)) << "a close request leaves closing to the window procedure";
+}
+
+TEST_F(SdlWindowTest, ClipboardIsTheSystemsWhileADisplayIsOpen) {
+    ASSERT_TRUE(sdlDisplayOpen());
+    ASSERT_TRUE(setClipboardText("copied text"));
+    char* system = SDL_GetClipboardText();
+    ASSERT_NE(system, nullptr);
+    EXPECT_STREQ(system, "copied text");
+    SDL_free(system);
+    SDL_SetClipboardText("from elsewhere");
+    std::string text;
+    ASSERT_TRUE(clipboardText(text));
+    EXPECT_EQ(text, "from elsewhere");
+}
+
+} // namespace
