@@ -94,6 +94,10 @@ void GLRasterFont::end() {
     glPopAttrib();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    // Mesa batches the bitmaps of a line; several lines in one batch make it
+    // fall back to drawing glyph by glyph, about forty times slower
+    // (bench/text_bench.cpp).
+    glFlush();
     open_ = false;
 }
 

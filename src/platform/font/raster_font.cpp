@@ -47,8 +47,19 @@ void fail(const char* what, const char* detail = nullptr) {
 
 // The file and face index fontconfig finds for the request; false when it
 // finds none.
+// Loads the font configuration once; it is released when the process ends.
+bool fontConfigurationReady() {
+    static const bool ready = [] {
+        if (!FcInit())
+            return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    return ready;
+}
+
 bool matchFace(const char* face, int weight, bool italic, std::string& file, int& index) {
-    if (!FcInit())
+    if (!fontConfigurationReady())
         return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)

@@ -196,8 +196,12 @@ TEST_F(RasterFontDrawing, WhiteGlyphCoversPixelsOnBlack) {
 }
 
 TEST_F(RasterFontDrawing, ControlBytesCallNoListBelowTheFont) {
+    // Names taken first, so the 32 names below the font's are real names.
+    const GLuint below = glGenLists(32);
+    ASSERT_NE(below, 0u);
     GLRasterFont font;
     ASSERT_TRUE(font.make(device, nullptr, 16, Engine::FontRegular));
+    ASSERT_GE(font.listBase, 32u);
     // Lists where control bytes would land: each paints a large block.
     std::vector<unsigned char> block(8 * 32, 0xFF);
     for (unsigned char code : {'\0', '\t', '\n', '\r', '\x1F'}) {
@@ -205,6 +209,8 @@ TEST_F(RasterFontDrawing, ControlBytesCallNoListBelowTheFont) {
         glBitmap(32, 32, 0, 0, 0, 0, block.data());
         glEndList();
     }
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(countPixels(255, 255, 255), 0);
     font.begin(at(4, 20));
     font.write("\t\r\n\x1F", 4);
     font.write("\r");
@@ -218,6 +224,7 @@ TEST_F(RasterFontDrawing, ControlBytesCallNoListBelowTheFont) {
     EXPECT_GT(countPixels(255, 255, 255), 0);
     for (unsigned char code : {'\0', '\t', '\n', '\r', '\x1F'})
         glDeleteLists(font.listBase - 32 + code, 1);
+    glDeleteLists(below, 32);
 }
 
 TEST_F(RasterFontDrawing, TextoutPrintsColouredTaggedLines) {
