@@ -25,13 +25,16 @@ public:
     unsigned rank = 0;
     CBuffer<unsigned int> requiredIds; // document order, duplicates kept
     CIndexTable<bool> related;         // typeIDs linked by a prerequisite either way
-    CBuffer<CSkill*> links;            // the required skills, as requiredIds resolved
+    // The layout's pair pass reads related, position, force and
+    // contributions of every other skill for each skill, every frame: kept
+    // side by side, they share cache lines.
+    float position[3];
+    float force[3];             // the layout's accumulator of the current frame
+    unsigned contributions = 0; // force contributions of the current frame
+    CBuffer<CSkill*> links;     // the required skills, as requiredIds resolved
     CString name;
     CString description;
-    float position[3];
-    float force[3]; // the layout's accumulator of the current frame
     CSkillGroup* group = nullptr;
-    unsigned contributions = 0; // force contributions of the current frame
 
     // Places the skill at three draws of generator in [-50, 50] (x, y, z).
     explicit CSkill(CRandom& generator);
