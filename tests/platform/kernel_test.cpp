@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 using Platform::WaitResult;
@@ -131,6 +136,17 @@ std::uint32_t recordId(void* parameter) {
     *static_cast<std::uint32_t*>(parameter) = Platform::currentThreadId();
     return 0;
 }
+
+// True once the thread sleeps in the kernel. Between setting `entered` and
+// blocking the waiter makes no call that could sleep, so a sleeping waiter
+// is inside wait() and holds its own reference to the object.
+bool sleepsInKernel(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')'); // the name may contain blanks
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
 } // namespace
 
 TEST(KernelThread, HandleIsSignalledWhenTheThreadEnds) {
@@ -150,9 +166,11 @@ namespace {
 struct WaitOn {
     Platform::Handle object;
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> tid{0};
 };
 std::uint32_t waitForever(void* parameter) {
     auto* w = static_cast<WaitOn*>(parameter);
+    w->tid = static_cast<pid_t>(::syscall(SYS_gettid));
     w->entered = true;
     Platform::wait(w->object, Platform::WaitForever);
     return 0;
@@ -164,8 +182,9 @@ TEST(KernelThread, ClosingAHandleWhileAnotherThreadWaitsOnItIsSafe) {
     Platform::Handle event = w.object;
     HandleCloser t{Platform::createThread(waitForever, &w)};
     ASSERT_TRUE(TestWait::eventually([&] { return w.entered.load(); }));
+    ASSERT_TRUE(TestWait::eventually([&] { return sleepsInKernel(w.tid.load()); }));
     Platform::setEvent(event);
-    Platform::closeHandle(event); // the waiter may still be inside wait()
+    Platform::closeHandle(event); // the waiter is still inside wait()
     EXPECT_EQ(Platform::wait(t.handle, TestWait::Patience), WaitResult::Signalled);
 }
 
