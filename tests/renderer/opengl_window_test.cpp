@@ -3,11 +3,11 @@
 #include "engine/renderer/opengl.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
+#include "support/gl_context.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 using Engine::COpenGL;
@@ -25,10 +25,13 @@ void* withoutExtensionChoice(const char* name) {
     return Platform::defaultGLProcResolver(name);
 }
 
-class OpenGLWindowTest : public testing::Test {
+// Built on the context fixture for its driver set-up (offscreen driver,
+// driver libraries kept loaded for the leak check); the tests make contexts
+// of their own.
+class OpenGLWindowTest : public GLContextTest {
 protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GLContextTest::SetUpTestSuite();
         if (!Platform::isWindowClass(windowClass)) {
             Platform::WindowClass c;
             c.name = windowClass;
