@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace Engine {
 
@@ -312,9 +313,10 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
                 // Generated before the entry exists: a setup that cannot be
                 // sampled leaves nothing behind in the cache.
                 const TMaterialProgramText text = generateMaterialProgram(setup);
-                entry = new CGLShader;
-                entry->specification = specification;
-                shader_cache.set(specification, entry);
+                std::unique_ptr<CGLShader> fresh(new CGLShader);
+                fresh->specification = specification;
+                shader_cache.set(specification, fresh.get());
+                entry = fresh.release();
                 buildProgram(*entry, setup, text, log_file);
             }
             if (&entry->shaderObject != state.currentShader) {
