@@ -3,6 +3,8 @@
 #include "engine/input/handler_log.h"
 #include "general/timer.h"
 #include "platform/clock.h"
+#include "platform/fake_window_backend.h"
+#include "platform/window.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,48 @@ TEST_F(KeyboardTest, ReadDelayDropsCharactersUntilItHasRunOut) {
     counter.count -= 600;
     keyboard.input('d'); // no delay any more
     EXPECT_STREQ(keyboard.getInput(), "cd");
+}
+
+CKeyboard* windowKeyboard = nullptr;
+Platform::LResult forwardToKeyboard(Platform::Window window, unsigned message, Platform::WParam wParam,
+                                    Platform::LParam lParam) {
+    if (message == Platform::WM_KEYDOWN)
+        windowKeyboard->keyDown(Key::Name(wParam & 0xFF));
+    else if (message == Platform::WM_KEYUP)
+        windowKeyboard->keyUp(Key::Name(wParam & 0xFF));
+    else if (message == Platform::WM_CHAR)
+        windowKeyboard->input(static_cast<char>(wParam & 0xFF));
+    return Platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+// Typed UTF-8 reaches the keyboard as Windows-1252 bytes, so the table's
+// accented entries apply to what the user typed.
+TEST_F(KeyboardTest, TypedTextArrivesThroughTheWindowLayerAsWindows1252) {
+    Platform::Fake::install();
+    Platform::WindowClass windowClass;
+    windowClass.name = "keyboard test";
+    windowClass.procedure = forwardToKeyboard;
+    ASSERT_TRUE(Platform::registerWindowClass(windowClass));
+    Platform::Window window = Platform::createWindow("keyboard test", "", Platform::WS_POPUP, 0, 0, 100, 100,
+                                                     nullptr, Platform::programModule());
+    ASSERT_NE(window, nullptr);
+    windowKeyboard = &keyboard;
+    keyboard.enabled = true;
+
+    Platform::Fake::keyDown(window, 16); // Shift
+    Platform::Fake::typeText(window, "a\u00e8\u00e9\u00b0\u00a7z\u20ac");
+    Platform::Fake::keyUp(window, 16);
+    Platform::Fake::typeText(window, "\u00ea!");
+    Platform::Message message;
+    while (Platform::peekMessage(message, nullptr, 0, 0, Platform::PM_REMOVE))
+        Platform::dispatchMessage(message);
+    // e-grave folds and is upper-cased, e-acute and the euro sign are dropped.
+    EXPECT_STREQ(keyboard.getInput(), "AE\xB0\xA7Ze!");
+    EXPECT_EQ(map->state[Key::Shift], 0);
+
+    Platform::destroyWindow(window);
+    Platform::unregisterWindowClass("keyboard test", Platform::programModule());
+    Platform::Fake::remove();
 }
 
 } // namespace
