@@ -9,10 +9,13 @@
 #include "platform/window.h"
 #include "platform/window_backend.h"
 
+#include "support/gl_context.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,14 +35,17 @@ std::string lastError() {
     return text;
 }
 
-class SdlWindowTest : public testing::Test {
+// Built on the GL fixture, which starts SDL on the offscreen driver and
+// keeps the GL driver's own leaks out of the sanitizer's report.
+class SdlWindowTest : public GLContextTest {
 protected:
     static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        GLContextTest::SetUpTestSuite();
         useSdlWindowBackend();
     }
 
     void SetUp() override {
+        GLContextTest::SetUp();
         WindowClass windowClass;
         windowClass.name = "Test Window Class";
         windowClass.procedure = &passOn;
@@ -328,6 +334,30 @@ TEST_F(SdlWindowTest, EventsBecomeWindowsMessages) {
     }
     EXPECT_TRUE(unhookWindowsHook(hook));
     EXPECT_TRUE(isWindow(window)) << "a close request leaves closing to the window procedure";
+}
+
+TEST_F(SdlWindowTest, FocusIsTakenWhereNoOneGivesItAndFollowsFocusEvents) {
+    GLDevice device = windowGLDevice(window, GLPixelFormat());
+    ASSERT_NE(device, nullptr) << lastError();
+    drain();
+    showWindow(window, SW_SHOW);
+    ASSERT_TRUE(setForegroundWindow(window));
+    std::vector<unsigned> numbers;
+    for (const Message& message : drain())
+        numbers.push_back(message.message);
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), WM_SETFOCUS), numbers.end());
+    EXPECT_EQ(foregroundWindow(), window);
+
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    lost.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(glDeviceWindow(device)));
+    ASSERT_EQ(SDL_PushEvent(&lost), 1);
+    numbers.clear();
+    for (const Message& message : drain())
+        numbers.push_back(message.message);
+    EXPECT_EQ(numbers, std::vector<unsigned>{WM_KILLFOCUS});
+    EXPECT_EQ(foregroundWindow(), nullptr);
 }
 
 TEST_F(SdlWindowTest, ClipboardIsTheSystemsWhileADisplayIsOpen) {

@@ -9,14 +9,23 @@
 
 namespace Platform {
 
+void prepareSdl() {
+    static const bool prepared = [] {
+        // Our own main is the entry, not SDL's.
+        SDL_SetMainReady();
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        return true;
+    }();
+    (void)prepared;
+}
+
 bool sdlVideoReady() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
-    SDL_SetMainReady();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    prepareSdl();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setLastErrorText(SDL_GetError());
         return false;

@@ -5,6 +5,9 @@
 
 namespace Platform {
 
+// Sets the hints below once; every SDL start-up of the layer goes through
+// it first (any subsystem installs signal handlers unless told not to).
+void prepareSdl();
 // Starts SDL's video subsystem once, with the hints the layer relies on:
 // no signal handlers (a signal never turns into a quit request), the last
 // closed window does not quit, the mouse is captured while a button is

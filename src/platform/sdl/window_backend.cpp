@@ -404,6 +404,7 @@ long SdlWindowBackend::switchMode(const DisplayMode* mode) {
 
 JoystickStatus SdlWindowBackend::joystick(unsigned id, JoystickReading& reading) {
     if (!joysticksStarted_ && !joysticksFailed_) {
+        prepareSdl();
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
             joysticksFailed_ = true;
             setLastErrorText(SDL_GetError());

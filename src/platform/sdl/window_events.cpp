@@ -165,9 +165,9 @@ unsigned SdlWindowBackend::mouseKeyFlags() const {
 }
 
 void SdlWindowBackend::translateKey(const SDL_KeyboardEvent& key) {
-    Window window = windowOf(key.windowID);
-    if (!window)
-        window = focused_;
+    // Keys of a window that is not the layer's (a bare GL device) are not
+    // ours; keys without a window go to the focused one.
+    Window window = key.windowID ? windowOf(key.windowID) : focused_;
     if (!window)
         return;
     bool extended = false;
@@ -276,9 +276,7 @@ void SdlWindowBackend::translate(const SDL_Event& event) {
         translateKey(event.key);
         break;
     case SDL_TEXTINPUT: {
-        Window window = windowOf(event.text.windowID);
-        if (!window)
-            window = focused_;
+        Window window = event.text.windowID ? windowOf(event.text.windowID) : focused_;
         if (!window)
             break;
         for (char byte : windows1252FromUtf8(event.text.text))
