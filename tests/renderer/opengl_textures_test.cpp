@@ -404,3 +404,31 @@ TEST(OpenGLTables, SizedFormatsByChannelCount) {
         EXPECT_EQ(format, c.format) << int(c.channels);
     }
 }
+
+TEST_F(OpenGLTest, UploadsIntoACapturedTextureKeepItsNameOnlyForItsShape) {
+    CGLTextureObject t;
+    gl.capture(t, 4, 4);
+    unsigned captured = t.gl_name;
+    ASSERT_NE(captured, 0u);
+    CImage square = filled(4, 4, 4, 60);
+    ASSERT_TRUE(gl.textureObject(t, square, FilterNearestLinear, 1));
+    EXPECT_EQ(t.effectiveName(), captured) << "the captured texture takes the content";
+    EXPECT_EQ(t.gl_name, 0u) << "the table owns the name now";
+    std::vector<unsigned char> back = rgbaOf(GL_TEXTURE_2D, captured);
+    EXPECT_EQ(std::memcmp(back.data(), square.getData(), 64), 0);
+    gl.discardObject(t);
+    EXPECT_FALSE(textureExists(captured));
+
+    gl.capture(t, 4, 4);
+    captured = t.gl_name;
+    CImage line = filled(8, 1, 3, 61);
+    ASSERT_TRUE(gl.textureObject(t, line, FilterNearestLinear, 1));
+    EXPECT_NE(t.effectiveName(), captured);
+    EXPECT_FALSE(textureExists(captured));
+    glBindTexture(GL_TEXTURE_1D, t.effectiveName());
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    EXPECT_EQ(width, 8);
+    gl.discardObject(t);
+}

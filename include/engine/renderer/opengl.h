@@ -443,8 +443,8 @@ public:
     CString sampleTexture(unsigned unit);
 
 private:
-    // Releases t's entry under the lock; true when its GL texture was
-    // deleted. t.entry is cleared.
+    // Releases t's entry under the lock, deleting the GL texture with its
+    // last user; t.entry is cleared.
     void releaseEntry(CGLTextureObject& t);
     // Shares or makes the texture of 1 to 6 checked images; the caller
     // holds vs_mutex. Sets error_code when reportCode is set.

@@ -311,7 +311,13 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // New content: the object lets go of what it shared, so the other users
     // keep their texture unchanged.
     releaseEntry(t);
+    // A captured texture takes the content in place; it is two-dimensional,
+    // so content of another shape goes into a new texture instead.
     unsigned name = t.gl_name;
+    if (name && type != Texture2D) {
+        glDeleteTextures(1, &name);
+        name = 0;
+    }
     if (!name) {
         glGenTextures(1, &name);
         if (!name)
