@@ -106,7 +106,8 @@ std::string windowCaption(Window window);
 // (the layer's windows are all top-level). setForegroundWindow raises the
 // window and asks for the focus; setFocus gives it the keyboard focus (on
 // X without a window manager the window takes it itself) and returns the
-// window that had it (null when none). The focus change itself arrives as
+// window that had it (null when none, or on failure); setFocus(null)
+// changes nothing and returns the focused window. The focus change itself arrives as
 // WM_KILLFOCUS / WM_SETFOCUS messages in the queue.
 bool setForegroundWindow(Window window);
 Window foregroundWindow();
