@@ -346,7 +346,7 @@ bool CContainer::loadFromFile(const CString& fileName) {
         return false;
     }
     const unsigned length = unsigned(bytes.size());
-    if (std::memchr(bytes.data(), 0, length)) {
+    if (length && std::memchr(bytes.data(), 0, length)) {
         error = "NUL byte in the document";
         return false;
     }
