@@ -1,8 +1,8 @@
 // Drives the viewer program on a real X server (Xvfb in the tests):
 //   viewer_e2e_driver <quillmere> <data folder> [--screenshot <file.png>]
-// Copies the data folder's files into a fresh temporary folder, starts the
-// viewer there, waits until its window is mapped and frames keep changing
-// it, presses C (clusters) and H (all controls) through XTest and waits for
+// Copies the viewer's four input files from the data folder into a fresh
+// temporary folder, starts the viewer there, waits until its window is
+// mapped and frames keep changing it, presses C (clusters) and H (all controls) through XTest and waits for
 // the picture to answer, optionally saves the window as PNG, then holds
 // Escape until the viewer ends. Exit status 0 when the viewer ended with 0,
 // left its inputs as they were and wrote nothing but stringfile.log (and
@@ -178,11 +178,11 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate))
         fail("cannot make a temporary folder");
     const fs::path folder = folderTemplate;
-    std::set<std::string> inputs;
-    for (const auto& entry : fs::directory_iterator(data)) {
-        fs::copy_file(entry.path(), folder / entry.path().filename());
-        inputs.insert(entry.path().filename().string());
-    }
+    // The viewer's inputs only: logs of an earlier run in the data folder
+    // stay behind.
+    const std::set<std::string> inputs = {"config.ini", "SkillTree.xml", "marker.png", "icon.ico"};
+    for (const std::string& name : inputs)
+        fs::copy_file(data / name, folder / name);
 
     Display* x = XOpenDisplay(nullptr);
     if (!x)
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) {
         // Let the layout settle a little for the picture.
         Capture shot;
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 120; ++i)
             shot = waitForFrames(x, window, nullptr, "the viewer stopped drawing");
         saveCapture(shot, screenshot);
     }
