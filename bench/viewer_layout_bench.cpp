@@ -202,7 +202,7 @@ const TGraphSpec& specOf(unsigned n) {
     return specs.back().second;
 }
 
-// True when one step of each side from the spec's positions ends at the
+// True when one step of each side from the generated positions ends at the
 // same positions, bit for bit.
 bool sameOutput(const TGraphSpec& spec) {
     CViewerSide viewer(spec);
