@@ -67,6 +67,18 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Windows of the viewer can go at any moment between two requests (the
+// window is remade once when its pixel format is set): a request about a
+// window that is gone fails, and the search or capture is tried again.
+int ignoreVanishedWindows(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch)
+        return 0;
+    char text[256];
+    std::snprintf(text, sizeof text, "X error %d (request %d)", error->error_code, error->request_code);
+    fail(text);
+    return 0;
+}
+
 Window findWindow(Display* x, Window root, const char* title) {
     Window rootReturn, parent, *children = nullptr;
     unsigned count = 0;
@@ -188,6 +200,7 @@ int main(int argc, char** argv) {
     if (!x)
         fail("no X display (run under xvfb-run -a)");
     int event, error, major, minor;
+    XSetErrorHandler(ignoreVanishedWindows);
     if (!XTestQueryExtension(x, &event, &error, &major, &minor))
         fail("the X server has no XTest extension");
 
