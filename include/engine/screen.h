@@ -89,6 +89,9 @@ public:
     CString list() const;
 
 private:
+    // Index of the first held rate not below rate (used when there is none).
+    unsigned lowerBound(short rate) const;
+
     unsigned char used;
 };
 

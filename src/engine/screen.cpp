@@ -3,6 +3,8 @@
 #include "container/exception.h"
 #include "engine/context.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 CScreenResolution::CScreenResolution(const Platform::DisplayMode& mode)
@@ -106,17 +108,14 @@ CString CResolutionList::list() const {
     return text;
 }
 
+unsigned CFrequencyList::lowerBound(short rate) const {
+    return unsigned(std::lower_bound(rates, rates + used, rate) - rates);
+}
+
 void CFrequencyList::insert(short rate) {
     if (used >= 255)
         QUILL_THROW("frequency-list-capacity exceeded");
-    unsigned low = 0, high = used;
-    while (low < high) {
-        const unsigned middle = (low + high) / 2;
-        if (rates[middle] < rate)
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    const unsigned low = lowerBound(rate);
     if (low < used && rates[low] == rate)
         return;
     for (unsigned i = used; i > low; --i)
@@ -126,14 +125,7 @@ void CFrequencyList::insert(short rate) {
 }
 
 int CFrequencyList::find(short rate) const {
-    unsigned low = 0, high = used;
-    while (low < high) {
-        const unsigned middle = (low + high) / 2;
-        if (rates[middle] < rate)
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    const unsigned low = lowerBound(rate);
     return low < used && rates[low] == rate ? int(low) : -1;
 }
 
