@@ -93,7 +93,7 @@ void renderExplictRebound(benchmark::State& state) {
 BENCHMARK(renderExplictRebound);
 
 // The part of a rebound draw that is ours: the key string and the lookup.
-void specificationLookup(benchmark::State& state) {
+void programKeyLookup(benchmark::State& state) {
     Scene& s = scene();
     if (!s.ready)
         return state.SkipWithError("no GL context");
@@ -106,7 +106,7 @@ void specificationLookup(benchmark::State& state) {
         benchmark::DoNotOptimize(COpenGL::shader_cache.query(key.toString(), entry));
     }
 }
-BENCHMARK(specificationLookup);
+BENCHMARK(programKeyLookup);
 
 void bindMaterialTwoLayers(benchmark::State& state) {
     Scene& s = scene();

@@ -44,7 +44,7 @@ void configure(CGLRenderSetup& setup, int id, const std::vector<Unit>& units, bo
     setup.lightCount = unsigned(lights.size());
 }
 
-std::string specification(const CGLRenderSetup& setup) {
+std::string keyString(const CGLRenderSetup& setup) {
     CStringBuffer out(1024);
     setup.updateSpecs(out);
     return out.toString().c_str();
@@ -68,17 +68,17 @@ constexpr unsigned Modulate = 0x2100, Blend = 0x0BE2, Decal = 0x2101, Replace = 
 
 } // namespace
 
-TEST(MaterialSpecification, MatchesTheDocumentedLayout) {
+TEST(MaterialKeyString, HoldsEveryFieldInItsFixedOrder) {
     LightRig rig;
     CGLRenderSetup setup;
     configure(setup, 0, {{Texture2D, TexgenNone, Modulate}}, true, {rig.add(CLight::Omni)});
     setup.tangentSpace = true;
     setup.material.flags = 256;
-    // The documented string plus each layer's coordinate generation.
-    EXPECT_EQ(specification(setup), "0&1&0&0&1&256&1&&0&8448&2&0&&2");
+    // Every field in its fixed order, each layer's coordinate generation included.
+    EXPECT_EQ(keyString(setup), "0&1&0&0&1&256&1&&0&8448&2&0&&2");
 }
 
-TEST(MaterialSpecification, EverythingTheTextDependsOnChangesTheKey) {
+TEST(MaterialKeyString, EverythingTheTextDependsOnChangesTheKey) {
     LightRig rig;
     CLight* omni = rig.add(CLight::Omni);
     CLight* spot = rig.add(CLight::Spot);
@@ -86,7 +86,7 @@ TEST(MaterialSpecification, EverythingTheTextDependsOnChangesTheKey) {
     CGLRenderSetup base;
     configure(base, 0, {{TextureCube, TexgenNone, Modulate}, {Texture2D, TexgenNone, Modulate}}, true,
               {omni});
-    const std::string key = specification(base);
+    const std::string key = keyString(base);
 
     struct Case {
         const char* change;
@@ -111,7 +111,7 @@ TEST(MaterialSpecification, EverythingTheTextDependsOnChangesTheKey) {
         configure(changed, 0, {{TextureCube, TexgenNone, Modulate}, {Texture2D, TexgenNone, Modulate}}, true,
                   {omni});
         c.apply(changed, spot);
-        EXPECT_NE(specification(changed), key) << c.change;
+        EXPECT_NE(keyString(changed), key) << c.change;
         // Each of these changes the program text as well.
         const TMaterialProgramText before = generateMaterialProgram(base),
                                    after = generateMaterialProgram(changed);
@@ -121,11 +121,11 @@ TEST(MaterialSpecification, EverythingTheTextDependsOnChangesTheKey) {
     }
 }
 
-TEST(MaterialSpecification, LightsAreLeftOutWhileLightingIsOff) {
+TEST(MaterialKeyString, LightsAreLeftOutWhileLightingIsOff) {
     LightRig rig;
     CGLRenderSetup setup;
     configure(setup, 0, {{Texture2D, TexgenNone, Modulate}}, false, {rig.add(CLight::Spot)});
-    EXPECT_EQ(specification(setup), "0&0&0&0&0&0&1&&0&8448&2&0&");
+    EXPECT_EQ(keyString(setup), "0&0&0&0&0&0&1&&0&8448&2&0&");
 }
 
 TEST(MaterialSampleExpression, FollowsTypeAndCoordinateGeneration) {

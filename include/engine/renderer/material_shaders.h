@@ -8,7 +8,7 @@
 // texture types, coordinate generation and combine modes, the lighting
 // switch recorded in the setup, and the types and GL numbers of its active
 // lights. CGLRenderSetup::updateSpecs covers all of these, so equal
-// specification strings always mean equal texts.
+// key strings always mean equal texts.
 
 #include "engine/renderer/render_state.h"
 #include "string/str_class.h"

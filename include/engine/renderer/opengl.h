@@ -143,7 +143,7 @@ public:
     static CLog log_file;
     // Shared textures: content (one segment per image) -> GL texture name.
     static CModularDataTable<unsigned int> texture_table;
-    // Generated material programs by specification string; owning.
+    // Generated material programs by key string; owning.
     static CHashContainer<CGLShader> shader_cache;
     static int error_code;
     // The display's renderer; set by the display, read by overlays.

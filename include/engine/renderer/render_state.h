@@ -98,7 +98,8 @@ public:
     CGLTextureObject normalizationCubeMap;
 };
 
-// One cached generated program, keyed by its specification string.
+// One cached generated program with the key string it was generated for
+// (`specification`).
 class CGLShader {
 public:
     CGLShaderObject shaderObject;
