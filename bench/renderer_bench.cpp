@@ -2,7 +2,8 @@
 //
 // Textures: an upload of new content through the shared table (content
 // key, GLU mipmap chain, table entry) against a plain glTexImage2D of the
-// same 256 x 256 RGBA image; the content-shared lookup, hit and miss,
+// same 256 x 256 RGBA image and against the same GLU mipmap chain built
+// directly, which is the upload without the table; the content-shared lookup, hit and miss,
 // against a std::unordered_map keyed by the content's CRC-32 (zlib), which
 // is the least any content-keyed cache has to do.
 //
@@ -15,6 +16,7 @@
 #include <zlib.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdlib>
 #include <unordered_map>
@@ -85,6 +87,25 @@ void uploadPlainTexImage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(image.size()));
 }
 BENCHMARK(uploadPlainTexImage);
+
+void uploadPlainMipmapChain(benchmark::State& state) {
+    renderer();
+    CImage image = pattern(1);
+    unsigned char counter = 0;
+    for (auto _ : state) {
+        image.getData()[0] = ++counter;
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, Side, Side, GL_RGBA, GL_UNSIGNED_BYTE, image.getData());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &name);
+    }
+    glFinish();
+    state.SetBytesProcessed(state.iterations() * std::int64_t(image.size()));
+}
+BENCHMARK(uploadPlainMipmapChain);
 
 void sharedLookupHit(benchmark::State& state) {
     COpenGL& gl = renderer();
