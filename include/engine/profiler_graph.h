@@ -98,7 +98,8 @@ public:
     // Compactifies, blends (when set), checks the invariants (fatal when
     // broken) and uploads when a renderer exists.
     void finishUpdate();
-    // Draws the quads with the material; nothing without a renderer.
+    // Draws the quads with the material; nothing without a renderer or
+    // without quads.
     void renderGeometry();
 };
 

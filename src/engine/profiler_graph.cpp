@@ -138,7 +138,9 @@ void CRenderGraph<COpenGL, COrthographicGraph>::finishUpdate() {
 }
 
 void CRenderGraph<COpenGL, COrthographicGraph>::renderGeometry() {
-    if (!getRenderer())
+    // A rebuild without rows compactifies the index list to no storage at
+    // all; without buffer objects there would be no index source to bind.
+    if (!getRenderer() || !indices.count())
         return;
     renderer->bindMaterial(material, nullptr);
     renderer->bindVertices(vertices.pointer(), vertexObject, dimensions + 4,

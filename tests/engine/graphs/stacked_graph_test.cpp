@@ -217,6 +217,43 @@ TEST_F(StackedGraphTest, DegenerateDataSets) {
     detached.draw();
 }
 
+TEST_F(StackedGraphTest, RebuildWithoutRowsDrawsOnlyTheBackground) {
+    // A group without channels gives no row at all: empty vertex and index
+    // lists, uploaded into buffer objects or drawn from client arrays.
+    for (const bool upload : {true, false}) {
+        if (upload)
+            ASSERT_TRUE(gl.enableGeometryUpload());
+        else
+            gl.disableGeometryUpload();
+        P::CData data;
+        data.resize(1);
+        ASSERT_EQ(data.group(0).channels(), 0u);
+        Graph graph(&data);
+        graph.rect.set(0, 0, 0.5f, 0.5f);
+        graph.update();
+        EXPECT_EQ(bandVertices(graph), 0u);
+        EXPECT_EQ(graph.indices.count(), 0u);
+        EXPECT_EQ(graph.indexObject.gl_name != 0, upload);
+
+        Engine::COrthographicAspect<float> overlay;
+        overlay.make(0, 0, 1, 1, -1, 1);
+        overlay.build();
+        COpenGL::loadProjection(overlay.projection);
+        gl.loadModelview(overlay.modelview);
+        glClear(GL_COLOR_BUFFER_BIT);
+        try {
+            graph.draw();
+        } catch (CException* error) {
+            ADD_FAILURE() << (upload ? "buffer objects: " : "client arrays: ") << error->toString();
+            delete error;
+        }
+        // Translucent black over white in the graph's quarter, white elsewhere.
+        EXPECT_EQ(count(0, 0, 31, 31, {153, 153, 153}), 32 * 32) << upload;
+        EXPECT_EQ(count(32, 0, 63, 63, {255, 255, 255}), 32 * 64) << upload;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << upload;
+    }
+}
+
 void printMessage(const CException& error) {
     std::fprintf(stderr, "%s\n", error.toString());
 }

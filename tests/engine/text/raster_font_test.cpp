@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,11 +29,33 @@ TEST(RasterFontFace, Windows1252MapsToUnicode) {
     EXPECT_EQ(Platform::windows1252ToUnicode(0xE9), U'\u00E9');
 }
 
+// The face the size relations below are measured on, installed by
+// scripts/setup (fonts-dejavu-core). The default "helvetica" finds whatever
+// sans face a machine prefers, and faces differ in exactly these relations:
+// some have ascent plus descent equal to the em, or a bold "W" as wide as
+// the regular one.
+constexpr char MeasuredFace[] = "DejaVu Sans";
+
+FontPointer measuredFont(int height, int weight) {
+    FontPointer font(Platform::createRasterFont(MeasuredFace, height, weight, false));
+    if (font) {
+        const std::string file = Platform::rasterFontFile(font.get());
+        const std::string name = file.substr(file.find_last_of('/') + 1);
+        EXPECT_EQ(name.rfind("DejaVuSans", 0), 0u)
+            << MeasuredFace << " resolves to " << file << "; scripts/setup installs fonts-dejavu-core";
+    }
+    return font;
+}
+
 TEST(RasterFontFace, HeightsSelectCharacterOrCellSize) {
-    FontPointer character(Platform::createRasterFont(nullptr, -16, Platform::FontWeightNormal, false));
-    FontPointer cell(Platform::createRasterFont("helvetica", 16, Platform::FontWeightNormal, false));
+    FontPointer usual(Platform::createRasterFont(nullptr, -16, Platform::FontWeightNormal, false));
+    ASSERT_TRUE(usual);
+    EXPECT_STRNE(Platform::rasterFontFile(usual.get()), "");
+
+    // This face's ascent plus descent is larger than its em.
+    FontPointer character = measuredFont(-16, Platform::FontWeightNormal);
+    FontPointer cell = measuredFont(16, Platform::FontWeightNormal);
     ASSERT_TRUE(character && cell);
-    EXPECT_STRNE(Platform::rasterFontFile(character.get()), "");
     Platform::GlyphBitmap tall, short_;
     ASSERT_TRUE(Platform::rasterFontGlyph(character.get(), 'H', tall));
     ASSERT_TRUE(Platform::rasterFontGlyph(cell.get(), 'H', short_));
@@ -47,8 +70,9 @@ TEST(RasterFontFace, HeightsSelectCharacterOrCellSize) {
 }
 
 TEST(RasterFontFace, WidthsComeFromAdvancesAndControlsHaveNone) {
-    FontPointer regular(Platform::createRasterFont(nullptr, -16, Platform::FontWeightNormal, false));
-    FontPointer bold(Platform::createRasterFont(nullptr, -16, Platform::FontWeightBold, false));
+    // This face's bold "W" advances further than its regular one.
+    FontPointer regular = measuredFont(-16, Platform::FontWeightNormal);
+    FontPointer bold = measuredFont(-16, Platform::FontWeightBold);
     ASSERT_TRUE(regular && bold);
     int widths[256], boldWidths[256];
     ASSERT_TRUE(Platform::rasterFontWidths(regular.get(), 0, 255, widths));
