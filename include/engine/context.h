@@ -136,11 +136,14 @@ public:
     void setScreen(const Platform::DisplayMode& mode);
     void setScreen(const Platform::DisplayMode* mode);
     void setScreen(const TDisplayMode& mode);
-    // Switches to requestedMode; returns whether the mode is now changed.
+    // Switches to requestedMode; returns whether that succeeded. A failed
+    // switch changes nothing: modeChanged stays set while a mode this
+    // program set earlier is in force, so that closing restores it.
     bool applyScreen();
     // Switches to a mode the size of windowRect's right and bottom edges
     // (and frequency unless 0); on failure goes back to the previous
-    // requested mode or to the desktop mode. False without a window.
+    // requested mode (modeChanged staying set) or to the desktop mode.
+    // False without a window.
     bool applyWindowScreen(std::int16_t frequency);
     // Restores the desktop mode when changed; resets the mouse region.
     void resetScreen();

@@ -88,8 +88,8 @@ CThreadPoolContext& globalContextFor(CBlockingPriorityQueue<CThreadPoolJob>*);
 // Counts n jobs in, writing the trace line with the new value.
 void countIn(CThreadPoolContext& context, std::uint32_t n, const void* object, const char* function,
              const char* message);
-// Counts one job down; when none is left, tells the registered waiters.
-void countDown(CThreadPoolContext& context);
+// Counts n jobs down; when none is left, tells the registered waiters.
+void countDown(CThreadPoolContext& context, std::uint32_t n = 1);
 } // namespace Detail
 
 // A pool's worker thread.

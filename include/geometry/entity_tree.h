@@ -6,8 +6,10 @@
 // lookup() returns the entities whose boxes overlap a query box.
 //
 // Boxes overlap when on every axis each one's upper bound is strictly above
-// the other's lower bound: boxes that only touch do not overlap, and a box
-// flat on an axis that lies on a node boundary belongs to no node there.
+// the other's lower bound: boxes that only touch do not overlap. A node
+// lists every entity whose box touches or overlaps its volume, so a box
+// flat on a split plane belongs to the nodes on both sides, and lookup
+// finds exactly the entities a linear scan of all of them would.
 //
 // Ownership: the tree owns its child nodes, never the entities; an entity's
 // name text is not copied. Entities must outlive the tree's use of them.

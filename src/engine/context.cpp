@@ -351,14 +351,17 @@ void CContext::setScreen(const TDisplayMode& mode) {
     }
 }
 
+// A failed switch leaves the display as it was: a mode this program set
+// earlier is still in force, so modeChanged stays set and the mode is
+// restored when the program ends.
 bool CContext::applyScreen() {
     readInitialMode();
-    modeChanged = changeMode(&requestedMode, Platform::CDS_FULLSCREEN);
-    if (modeChanged) {
-        Platform::enumDisplaySettings(Platform::ENUM_CURRENT_SETTINGS, currentMode);
-        mouse.setRegion(int(currentMode.dmPelsWidth), int(currentMode.dmPelsHeight));
-    }
-    return modeChanged;
+    if (!changeMode(&requestedMode, Platform::CDS_FULLSCREEN))
+        return false;
+    modeChanged = true;
+    Platform::enumDisplaySettings(Platform::ENUM_CURRENT_SETTINGS, currentMode);
+    mouse.setRegion(int(currentMode.dmPelsWidth), int(currentMode.dmPelsHeight));
+    return true;
 }
 
 bool CContext::applyWindowScreen(std::int16_t frequency) {
@@ -382,8 +385,9 @@ bool CContext::applyWindowScreen(std::int16_t frequency) {
         return true;
     }
     if (modeChanged) {
-        modeChanged = changeMode(&requestedMode, Platform::CDS_FULLSCREEN);
-        if (modeChanged) {
+        // Failing too, this leaves the earlier mode in force, still to be
+        // restored.
+        if (changeMode(&requestedMode, Platform::CDS_FULLSCREEN)) {
             Platform::enumDisplaySettings(Platform::ENUM_CURRENT_SETTINGS, currentMode);
             mouse.setRegion(int(currentMode.dmPelsWidth), int(currentMode.dmPelsHeight));
         }

@@ -60,9 +60,10 @@ void Detail::countIn(CThreadPoolContext& context, std::uint32_t n, const void* o
     trace(object, function, message, context.pending);
 }
 
-void Detail::countDown(CThreadPoolContext& context) {
+void Detail::countDown(CThreadPoolContext& context, std::uint32_t n) {
     CMutexLock hold(context.mutex);
-    if (--context.pending == 0) {
+    context.pending -= n;
+    if (context.pending == 0) {
         const std::uint32_t token = 0;
         for (std::uint32_t i = 0; i < context.waiters; ++i)
             context.pipe.write(&token, sizeof token);
@@ -71,6 +72,28 @@ void Detail::countDown(CThreadPoolContext& context) {
 }
 
 namespace {
+
+// Jobs counted into a context that have not reached the queue yet. When a
+// write throws, those that did not get in are counted down again on the
+// way out: no worker will run them, so nothing waiting on the context may
+// wait for them.
+class CUnqueuedJobs {
+public:
+    CUnqueuedJobs(CThreadPoolContext& context, std::uint32_t n) : context_(context), left_(n) {}
+    ~CUnqueuedJobs() {
+        if (left_)
+            Detail::countDown(context_, left_);
+    }
+    CUnqueuedJobs(const CUnqueuedJobs&) = delete;
+    CUnqueuedJobs& operator=(const CUnqueuedJobs&) = delete;
+
+    // One more job is in the queue (in a batch: in the batch).
+    void queued() { --left_; }
+
+private:
+    CThreadPoolContext& context_;
+    std::uint32_t left_;
+};
 
 // Appends jobs of four objects from the first n, the last one padded with
 // null targets; append(job, first, size) receives each with the index and
@@ -107,7 +130,9 @@ CThreadPoolContext& orDefault(CThreadPoolContext* context) {
 void CThreadPool::process(const CThreadPoolJob& job) {
     trace(this, "process", "enqueueing singular job");
     Detail::countIn(*job.context, 1, this, "process", "counter now ");
+    CUnqueuedJobs unqueued(*job.context, 1);
     queue.write(job);
+    unqueued.queued();
     trace(this, "process", "job enqueued");
 }
 
@@ -119,9 +144,12 @@ void CThreadPool::splitIndividually(CArray<CThreadMain*>& objects, TThreadMethod
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
+    CUnqueuedJobs unqueued(counter, n);
     CJobSequence sequence(*this);
-    for (std::uint32_t i = 0; i < n; ++i)
+    for (std::uint32_t i = 0; i < n; ++i) {
         queue.writeElement(CThreadPoolJob(objects[i], method, &counter));
+        unqueued.queued();
+    }
     trace(this, "splitIndividually", "enqueued");
 }
 
@@ -144,8 +172,11 @@ void CJobSequence::splitIndividually(CArray<CThreadMain*>& objects, TThreadMetho
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
-    for (std::uint32_t i = 0; i < n; ++i)
+    CUnqueuedJobs unqueued(counter, n);
+    for (std::uint32_t i = 0; i < n; ++i) {
         pool->queue.writeElement(CThreadPoolJob(objects[i], method, &counter));
+        unqueued.queued();
+    }
     trace(this, "splitIndividually", "enqueued");
 }
 
@@ -159,9 +190,12 @@ void CJobSequence::split(CArray<CThreadMain*>& objects, std::uint32_t count, TTh
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "split", "enqueueing a total of ", count, " job(s)");
     Detail::countIn(counter, groupCount(count), this, "split", "counter incremented to ");
-    appendGroups(
-        objects, count, method, &counter,
-        [&](const CThreadPoolJob& job, std::uint32_t, std::uint32_t) { pool->queue.writeElement(job); });
+    CUnqueuedJobs unqueued(counter, groupCount(count));
+    appendGroups(objects, count, method, &counter,
+                 [&](const CThreadPoolJob& job, std::uint32_t, std::uint32_t) {
+                     pool->queue.writeElement(job);
+                     unqueued.queued();
+                 });
     trace(this, "split", "enqueued");
 }
 
@@ -174,7 +208,9 @@ void CJobSequence::split(CArray<CThreadMain*>& objects, TThreadMethod method, CT
 void CPriorityThreadPool::process(int priority, const CThreadPoolJob& job) {
     trace(this, "process", "enqueueing singular job");
     Detail::countIn(*job.context, 1, this, "process", "counter now ");
+    CUnqueuedJobs unqueued(*job.context, 1);
     queue.write(job, priority);
+    unqueued.queued();
     trace(this, "process", "job enqueued");
 }
 
@@ -186,9 +222,12 @@ void CPriorityThreadPool::splitIndividually(const CArray<int>& priorities, CArra
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "splitIndividually", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, n, this, "splitIndividually", "counter incremented to ");
+    CUnqueuedJobs unqueued(counter, n);
     CQueueBatch<Queue> batch(queue);
-    for (std::uint32_t i = 0; i < n; ++i)
+    for (std::uint32_t i = 0; i < n; ++i) {
         queue.writeElement(CThreadPoolJob(objects[i], method, &counter), priorities[i]);
+        unqueued.queued();
+    }
     trace(this, "splitIndividually", "enqueued");
 }
 
@@ -200,6 +239,7 @@ void CPriorityThreadPool::split(const CArray<int>& priorities, CArray<CThreadMai
     CThreadPoolContext& counter = orDefault(context);
     trace(this, "split", "enqueueing a total of ", n, " job(s)");
     Detail::countIn(counter, groupCount(n), this, "split", "counter incremented to ");
+    CUnqueuedJobs unqueued(counter, groupCount(n));
     CQueueBatch<Queue> batch(queue);
     appendGroups(objects, n, method, &counter,
                  [&](const CThreadPoolJob& job, std::uint32_t first, std::uint32_t size) {
@@ -216,6 +256,7 @@ void CPriorityThreadPool::split(const CArray<int>& priorities, CArray<CThreadMai
                          priority = int(sum / (long long)size);
                      }
                      queue.writeElement(job, priority);
+                     unqueued.queued();
                  });
     trace(this, "split", "enqueued");
 }

@@ -94,6 +94,19 @@ template <typename M> bool overlaps(const typename M::Volume& a, const typename 
     return true;
 }
 
+// Closed boxes that share at least a point: touching counts. Nodes are
+// filled and searched by this test, so that a box lying on a split plane
+// (or a query lying on one) reaches the nodes on both sides: a box that
+// overlaps the query shares a point with it and with the node, and so with
+// one of the node's octants, which hold it and are searched for the query.
+template <typename M> bool meets(const typename M::Volume& a, const typename M::Volume& b, float size) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (M::above(M::get(b.lower, axis), M::get(a.upper, axis), size) ||
+            M::above(M::get(a.lower, axis), M::get(b.upper, axis), size))
+            return false;
+    return true;
+}
+
 // floor(ln(n)) for n >= 1.
 inline unsigned int levelsFor(unsigned int count) {
     return unsigned(std::log(double(count)));
@@ -112,9 +125,11 @@ bool TOctreeNode<D, M>::prepareRemap(const CBuffer<Entity*>& entities, unsigned 
     for (unsigned int i = 1; i < count; ++i) {
         const Volume& box = entities[i]->box;
         for (int axis = 0; axis < 3; ++axis) {
-            if (M::compare(M::get(volume.lower, axis), M::get(box.lower, axis), size) > 0)
+            // Exact, not within a tolerance: a box just outside the volume
+            // would belong to none of its octants.
+            if (M::above(M::get(volume.lower, axis), M::get(box.lower, axis), size))
                 M::set(volume.lower, axis, M::get(box.lower, axis));
-            if (M::compare(M::get(volume.upper, axis), M::get(box.upper, axis), size) < 0)
+            if (M::above(M::get(box.upper, axis), M::get(volume.upper, axis), size))
                 M::set(volume.upper, axis, M::get(box.upper, axis));
         }
     }
@@ -138,7 +153,7 @@ void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size
     const unsigned int inputCount = input.count();
     for (unsigned int i = 0; i < inputCount; ++i) {
         Entity* entity = input[i];
-        if (!overlaps<M>(entity->box, volume, size))
+        if (!meets<M>(entity->box, volume, size))
             continue;
         for (int axis = 0; axis < 3; ++axis)
             M::addToSum(sum, axis,
@@ -294,7 +309,7 @@ template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(float size
 template <typename D, typename M>
 unsigned int TOctreeNode<D, M>::recursiveLookup(const Volume& query, CBuffer<Entity*>& result, float size) {
     const unsigned int count = elementList.count();
-    if (!count || !overlaps<M>(volume, query, size))
+    if (!count || !meets<M>(volume, query, size))
         return 0;
     if (level == 0 || count < 8 * level || !subdivided) {
         unsigned int found = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -188,6 +189,136 @@ TEST(CompositeEntityTree, BuildsTheSameTreeAsThePlainOneAndFindsWhatAScanFinds) 
         EXPECT_EQ(copy.sectorSize, 10.0f);
         expectSameShape(&plain, &copy);
     }
+}
+
+using CompositeVolume = CCompositeEntityTree::Volume;
+
+bool compositeOverlap(const CompositeVolume& a, const CompositeVolume& b, float size) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const CComposite aLower{a.lower.sector[axis], a.lower.offset[axis]};
+        const CComposite aUpper{a.upper.sector[axis], a.upper.offset[axis]};
+        const CComposite bLower{b.lower.sector[axis], b.lower.offset[axis]};
+        const CComposite bUpper{b.upper.sector[axis], b.upper.offset[axis]};
+        if (!(Coordinates::difference(aUpper, bLower, size) > 0 &&
+              Coordinates::difference(bUpper, aLower, size) > 0))
+            return false;
+    }
+    return true;
+}
+
+std::set<const CCompositeEntityTree::Entity*>
+compositeScan(const std::vector<std::unique_ptr<CompositeBox>>& boxes, const CompositeVolume& query,
+              float size) {
+    std::set<const CCompositeEntityTree::Entity*> found;
+    for (const auto& b : boxes)
+        if (compositeOverlap(b->box, query, size))
+            found.insert(b.get());
+    return found;
+}
+
+std::set<const CCompositeEntityTree::Entity*> compositeLookup(CCompositeEntityTree& tree,
+                                                              const CompositeVolume& query) {
+    CBuffer<CCompositeEntityTree::Entity*> result;
+    tree.lookup(query, result);
+    const std::set<const CCompositeEntityTree::Entity*> found(result.begin, result.fillEnd);
+    EXPECT_EQ(found.size(), result.count()) << "an entity was returned twice";
+    return found;
+}
+
+// Flat slabs through every divided node on its split planes, and the split
+// point itself.
+void addSplitPlaneQueries(const CCompositeEntityTree& node, std::vector<CompositeVolume>& queries) {
+    if (!node.hasChildren())
+        return;
+    const Coordinates::CSpaceCoordinates& split = node.getSplitVector();
+    for (int a = 0; a < 3; ++a) {
+        CompositeVolume slab = node.getVolume();
+        slab.lower.sector[a] = slab.upper.sector[a] = split.sector[a];
+        slab.lower.offset[a] = slab.upper.offset[a] = split.offset[a];
+        queries.push_back(slab);
+    }
+    queries.push_back({split, split});
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CCompositeEntityTree* child = node.getChild(o))
+            addSplitPlaneQueries(*child, queries);
+}
+
+// Lattice boxes, many flat on one or more axes, in a volume whose split
+// margins fall on the lattice (as in the plain tree's test). Sectors one
+// step wide put every plane on a sector boundary; three steps wide put most
+// of them inside a sector.
+TEST(CompositeEntityTree, DegenerateBoxesAreFoundExactlyAsByALinearScan) {
+    for (float sectorSize : {1.0f, 3.0f})
+        for (unsigned int seed = 1; seed <= 3; ++seed) {
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> corner(0, 7), extent(0, 3), flatness(0, 2);
+            auto at = [sectorSize](int value) {
+                const int sector = int(std::floor(value / sectorSize));
+                return CComposite{sector, value - sector * sectorSize};
+            };
+            auto point = [&](const int* v) {
+                Coordinates::CSpaceCoordinates p;
+                for (int a = 0; a < 3; ++a) {
+                    p.sector[a] = at(v[a]).sector;
+                    p.offset[a] = at(v[a]).offset;
+                }
+                return p;
+            };
+            std::vector<std::unique_ptr<CompositeBox>> boxes;
+            CBuffer<CCompositeEntityTree::Entity*> list;
+            auto add = [&](const int* lower, const int* upper) {
+                boxes.emplace_back(new CompositeBox(point(lower), point(upper)));
+                list << boxes.back().get();
+            };
+            const int origin[3] = {0, 0, 0}, one[3] = {1, 1, 1}, nine[3] = {9, 9, 9}, ten[3] = {10, 10, 10};
+            add(origin, one);
+            add(nine, ten);
+            for (int i = 0; i < 300; ++i) {
+                int lower[3], upper[3];
+                for (int a = 0; a < 3; ++a) {
+                    lower[a] = corner(random);
+                    upper[a] = lower[a] + (flatness(random) == 0 ? 0 : extent(random));
+                }
+                add(lower, upper);
+            }
+            TraceCapture trace;
+            CCompositeEntityTree tree;
+            tree.remap(list, sectorSize, 3);
+            ASSERT_TRUE(tree.hasChildren());
+            std::vector<CompositeVolume> queries;
+            addSplitPlaneQueries(tree, queries);
+            for (int q = 0; q < 150; ++q) {
+                const int lower[3] = {corner(random), corner(random), corner(random)};
+                const int upper[3] = {lower[0] + extent(random), lower[1] + extent(random),
+                                      lower[2] + extent(random)};
+                queries.push_back({point(lower), point(upper)});
+            }
+            for (size_t q = 0; q < queries.size(); ++q)
+                ASSERT_EQ(compositeLookup(tree, queries[q]), compositeScan(boxes, queries[q], sectorSize))
+                    << "sector size " << sectorSize << " seed " << seed << " query " << q;
+        }
+}
+
+// The tree's volume holds every box exactly, also one that lies outside the
+// first box by less than the comparison tolerance.
+TEST(CompositeEntityTree, BoxesJustOutsideTheFirstBoxAreFound) {
+    std::vector<std::unique_ptr<CompositeBox>> boxes;
+    CBuffer<CCompositeEntityTree::Entity*> list;
+    for (int i = 0; i < 40; ++i) {
+        const float x = float(i % 4) * 2.5f, y = float(i / 4 % 4) * 2.5f, z = float(i / 16) * 3;
+        boxes.emplace_back(new CompositeBox({{0, 0, 0}, {x, y, z}}, {{0, 0, 0}, {x + 2, y + 2, z + 2}}));
+        list << boxes.back().get();
+    }
+    boxes.emplace_back(new CompositeBox({{0, 0, 0}, {-5e-7f, 1, 1}}, {{0, 0, 0}, {-4e-7f, 2, 2}}));
+    list << boxes.back().get();
+    TraceCapture trace;
+    CCompositeEntityTree tree;
+    tree.remap(list, 10, 2);
+    ASSERT_TRUE(tree.hasChildren());
+    const CompositeVolume query = {{{0, 0, 0}, {-1, 0, 0}}, {{0, 0, 0}, {-4.5e-7f, 3, 3}}};
+    const auto expected = compositeScan(boxes, query, 10);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(compositeLookup(tree, query), expected);
 }
 
 TEST(CompositeEntityTree, TwoEntityTraceAndEmptyRemap) {

@@ -173,6 +173,138 @@ TEST(EntityTree, LookupFindsExactlyWhatALinearScanFinds) {
     }
 }
 
+// What the tree finds for the query, checked to hold each entity once.
+std::set<const CEntityTree::Entity*> lookupOnce(CEntityTree& tree, const CEntityTree::Volume& query) {
+    CBuffer<CEntityTree::Entity*> result;
+    const unsigned int count = tree.lookup(query, result);
+    EXPECT_EQ(count, result.count());
+    const std::set<const CEntityTree::Entity*> found(result.begin, result.fillEnd);
+    EXPECT_EQ(found.size(), result.count()) << "an entity was returned twice";
+    return found;
+}
+
+CEntityTree::Volume grown(const CEntityTree::Volume& box, float by) {
+    CEntityTree::Volume wider = box;
+    for (int a = 0; a < 3; ++a) {
+        wider.lower[a] -= by;
+        wider.upper[a] += by;
+    }
+    return wider;
+}
+
+// Queries that lie on, straddle or touch the split planes of every divided
+// node: flat slabs through the node on each plane, and small boxes around
+// the split point.
+std::vector<CEntityTree::Volume> queriesOnSplitPlanes(const CEntityTree& node) {
+    std::vector<CEntityTree::Volume> queries;
+    if (!node.hasChildren())
+        return queries;
+    const float* split = node.getSplitVector();
+    for (int a = 0; a < 3; ++a) {
+        CEntityTree::Volume slab = node.getVolume();
+        slab.lower[a] = slab.upper[a] = split[a];
+        queries.push_back(slab);
+    }
+    const CEntityTree::Volume point = {{split[0], split[1], split[2]}, {split[0], split[1], split[2]}};
+    queries.push_back(point);
+    queries.push_back(grown(point, 0.5f));
+    queries.push_back(grown(point, 1));
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CEntityTree* child = node.getChild(o)) {
+            const auto more = queriesOnSplitPlanes(*child);
+            queries.insert(queries.end(), more.begin(), more.end());
+        }
+    return queries;
+}
+
+// A grid of boxes that keeps clear of the centre (50, 50, 50), where the
+// root splits, and boxes flat on the three split planes, on the lines where
+// two of them cross and at the point where all three do. The flat boxes come
+// in pairs mirrored through the centre, so they leave the split in place.
+TEST(EntityTree, BoxesFlatOnSplitPlanesAreFound) {
+    std::vector<std::unique_ptr<Box>> boxes;
+    for (int i = 0; i < 64; ++i) {
+        const float x = 25.0f * (i % 4), y = 25.0f * (i / 4 % 4), z = 25.0f * (i / 16);
+        boxes.emplace_back(new Box(x + 2, y + 2, z + 2, x + 23, y + 23, z + 23));
+    }
+    const size_t gridCount = boxes.size();
+    // Per axis: flat on the centre plane, or one of two mirrored ranges.
+    const float lowRange[2] = {10, 20}, highRange[2] = {80, 90};
+    const bool flatAxes[][3] = {{true, false, false}, {false, true, false}, {false, false, true},
+                                {true, true, false},  {true, false, true},  {false, true, true}};
+    for (const auto& flat : flatAxes)
+        for (const float* range : {lowRange, highRange}) {
+            float lower[3], upper[3];
+            for (int a = 0; a < 3; ++a) {
+                lower[a] = flat[a] ? 50 : range[0];
+                upper[a] = flat[a] ? 50 : range[1];
+            }
+            boxes.emplace_back(new Box(lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]));
+        }
+    boxes.emplace_back(new Box(50, 50, 50, 50, 50, 50));
+
+    TraceCapture trace;
+    CEntityTree tree;
+    remapFrom(tree, boxes, 2);
+    ASSERT_TRUE(tree.hasChildren());
+    for (int a = 0; a < 3; ++a)
+        ASSERT_EQ(tree.getSplitVector()[a], 50.0f) << "axis " << a;
+
+    for (size_t i = gridCount; i < boxes.size(); ++i) {
+        const CEntityTree::Volume around = grown(boxes[i]->box, 1);
+        EXPECT_EQ(lookupOnce(tree, around), bruteForce(boxes, around)) << "flat box " << i - gridCount;
+        EXPECT_EQ(lookupOnce(tree, around).count(boxes[i].get()), 1u) << "flat box " << i - gridCount;
+    }
+    for (const CEntityTree::Volume& query : queriesOnSplitPlanes(tree))
+        EXPECT_EQ(lookupOnce(tree, query), bruteForce(boxes, query));
+    EXPECT_EQ(lookupOnce(tree, {{0, 0, 0}, {100, 100, 100}}).size(), boxes.size());
+}
+
+// Boxes on a coarse lattice, many of them flat on one, two or three axes, in
+// volumes whose split margins fall on the lattice; a whole scene flat on one
+// plane; and a scene of points. Whatever the tree does, lookup finds what a
+// linear scan finds, for random queries and for queries on the split planes.
+TEST(EntityTree, DegenerateBoxesAreFoundExactlyAsByALinearScan) {
+    enum Kind { Solid, Planar, Points };
+    for (Kind kind : {Solid, Planar, Points})
+        for (unsigned int seed = 1; seed <= 3; ++seed) {
+            std::mt19937 random(seed);
+            std::uniform_int_distribution<int> corner(0, 7), extent(0, 3), flatness(0, 2);
+            std::vector<std::unique_ptr<Box>> boxes;
+            // Corners that fix the volume at 0 to 10 on the axes that are not flat.
+            const float size = kind == Points ? 0 : 1;
+            const float low = kind == Planar ? 4 : 0, high = kind == Planar ? 4 : 10;
+            boxes.emplace_back(new Box(0, 0, low, size, size, kind == Planar ? 4 : size));
+            boxes.emplace_back(new Box(10 - size, 10 - size, kind == Planar ? 4 : high - size, 10, 10, high));
+            for (int i = 0; i < 300; ++i) {
+                float lower[3], upper[3];
+                for (int a = 0; a < 3; ++a) {
+                    lower[a] = float(corner(random));
+                    upper[a] = lower[a] + (flatness(random) == 0 || kind == Points ? 0 : extent(random));
+                }
+                if (kind == Planar)
+                    lower[2] = upper[2] = 4;
+                boxes.emplace_back(new Box(lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]));
+            }
+            for (unsigned int levels : {0u, 3u}) {
+                TraceCapture trace;
+                CEntityTree tree;
+                remapFrom(tree, boxes, levels);
+                ASSERT_TRUE(tree.hasChildren());
+                std::vector<CEntityTree::Volume> queries = queriesOnSplitPlanes(tree);
+                for (int q = 0; q < 150; ++q) {
+                    const float x = float(corner(random)), y = float(corner(random)),
+                                z = float(corner(random));
+                    queries.push_back(
+                        {{x, y, z}, {x + extent(random), y + extent(random), z + extent(random)}});
+                }
+                for (size_t q = 0; q < queries.size(); ++q)
+                    ASSERT_EQ(lookupOnce(tree, queries[q]), bruteForce(boxes, queries[q]))
+                        << "kind " << kind << " seed " << seed << " levels " << levels << " query " << q;
+            }
+        }
+}
+
 TEST(EntityTree, TouchingBoxesDoNotOverlap) {
     std::vector<std::unique_ptr<Box>> boxes;
     boxes.emplace_back(new Box(0, 0, 0, 1, 1, 1));

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+#include <vector>
+
 using Engine::CMaterialConfiguration;
 using Engine::TMaterialLayer;
 using Engine::TVertexSection;
@@ -205,6 +209,94 @@ TEST(MaterialConfiguration, DifferencesInsideTheToleranceBandStillOrderOneWay) {
     EXPECT_FALSE(b > a);
     EXPECT_NE(a < b, b < a);
     EXPECT_TRUE(a < b);
+}
+
+namespace {
+
+// < must be a strict weak order over the values: irreflexive, asymmetric
+// and transitive, with ties that are transitive too. Ties must be equal
+// under ==, so that a sorted container never merges different values.
+template <typename T> void expectStrictWeakOrder(const std::vector<T>& values) {
+    const size_t n = values.size();
+    auto tied = [&](size_t i, size_t j) { return !(values[i] < values[j]) && !(values[j] < values[i]); };
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_FALSE(values[i] < values[i]) << i;
+        for (size_t j = 0; j < n; ++j) {
+            ASSERT_FALSE(values[i] < values[j] && values[j] < values[i]) << i << " " << j;
+            ASSERT_TRUE(!tied(i, j) || values[i] == values[j]) << i << " " << j;
+            for (size_t k = 0; k < n; ++k) {
+                ASSERT_TRUE(!(values[i] < values[j] && values[j] < values[k]) || values[i] < values[k])
+                    << i << " < " << j << " < " << k;
+                ASSERT_TRUE(!(tied(i, j) && tied(j, k)) || tied(i, k)) << i << " ~ " << j << " ~ " << k;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Near-equal configurations, a fraction of the tolerance apart in a few
+// values, start with three that differ only in diffuse red and green and
+// that the tolerance would order in a cycle.
+TEST(MaterialConfiguration, OrderIsAStrictWeakOrderAmongNearlyEqualConfigurations) {
+    const float redGreen[][2] = {{0, 0.99e-6f}, {0.3e-6f, 0}, {0.6e-6f, -0.99e-6f}};
+    std::vector<CMaterialConfiguration> configurations;
+    for (const auto& values : redGreen) {
+        configurations.emplace_back(0, true);
+        configurations.back().diffuse[0] = values[0];
+        configurations.back().diffuse[1] = values[1];
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> steps(-3, 3), pick(0, 3);
+    for (int i = 0; i < 45; ++i) {
+        if (i % 9 == 8) { // an exact copy of an earlier one
+            configurations.push_back(configurations[configurations.size() / 2]);
+            continue;
+        }
+        CMaterialConfiguration c(0, true);
+        c.diffuse[0] = steps(random) * 0.33e-6f;
+        c.diffuse[1] = steps(random) * 0.33e-6f;
+        if (pick(random) == 0)
+            c.shininess += steps(random) * 0.33e-6f;
+        if (pick(random) == 0)
+            c.ambient[3] += steps(random) * 0.33e-6f;
+        configurations.push_back(c);
+    }
+    expectStrictWeakOrder(configurations);
+}
+
+TEST(MaterialConfiguration, LayerOrderIsAStrictWeakOrderAmongNearlyEqualMatrices) {
+    // Three matrices that the tolerance orders in a cycle in their first two
+    // elements, then random near-equal ones.
+    const float firstTwo[][2] = {{0, 2e-6f}, {0.6e-6f, 0}, {1.2e-6f, -2e-6f}};
+    std::vector<std::array<float, 16>> matrices;
+    for (const auto& values : firstTwo)
+        matrices.push_back({values[0], values[1], 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> steps(-4, 4);
+    for (int i = 0; i < 36; ++i) {
+        std::array<float, 16> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        m[0] += steps(random) * 0.6e-6f;
+        m[1] += steps(random) * 0.6e-6f;
+        if (i % 3 == 0)
+            m[5] += steps(random) * 0.6e-6f;
+        matrices.push_back(m);
+    }
+    matrices.push_back(matrices[10]); // the same values at another address
+
+    std::vector<TMaterialLayer> layers;
+    for (const auto& m : matrices) {
+        TMaterialLayer layer;
+        layer.flags = TMaterialLayer::TextureMatrix;
+        layer.matrix = m.data();
+        layers.push_back(layer);
+    }
+    TMaterialLayer missing;
+    missing.flags = TMaterialLayer::TextureMatrix;
+    layers.push_back(missing);
+    layers.push_back(missing);
+    layers.push_back(TMaterialLayer()); // no matrix consulted
+    expectStrictWeakOrder(layers);
 }
 
 TEST(MaterialConfiguration, LayerComparison) {

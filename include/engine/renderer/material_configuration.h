@@ -48,14 +48,13 @@ struct TMaterialLayer {
     const float* matrix = nullptr;    // 16 floats, column-major; read with TextureMatrix
 
     // With TextureMatrix the matrices take part; a missing matrix equals
-    // only another missing one and orders before any matrix.
+    // only another missing one and orders before any matrix. == and > match
+    // matrix elements within a tolerance; < compares them exactly, which
+    // makes it a strict weak order (for sorting and sorted containers).
     bool operator==(const TMaterialLayer& other) const;
     bool operator!=(const TMaterialLayer& other) const { return !(*this == other); }
-    bool operator<(const TMaterialLayer& other) const { return other.greaterThan(*this); }
-    bool operator>(const TMaterialLayer& other) const { return greaterThan(other); }
-
-private:
-    bool greaterThan(const TMaterialLayer& other) const;
+    bool operator<(const TMaterialLayer& other) const;
+    bool operator>(const TMaterialLayer& other) const;
 };
 
 class CBaseMaterialConfig {
@@ -121,10 +120,11 @@ public:
     // count or all ones; vertexSize stays.
     virtual void resize(unsigned int layerCount);
 
-    // The layers take no part in comparisons. Colours and single values
-    // match within a tolerance; configurations that differ only inside the
-    // tolerance band are ordered by their exact values, so at most one of
-    // a < b and b < a holds.
+    // The layers take no part in comparisons. == and > match colours and
+    // single values within a tolerance. < compares them exactly: it is a
+    // strict weak order (for sorting and sorted containers), and two
+    // configurations it leaves unordered are equal under == (unless they
+    // hold a NaN).
     bool operator==(const CMaterialConfiguration& other) const;
     bool operator!=(const CMaterialConfiguration& other) const { return !(*this == other); }
     bool operator>(const CMaterialConfiguration& other) const;

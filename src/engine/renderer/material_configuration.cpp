@@ -24,6 +24,15 @@ template <typename T> int compareExact(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// The ordering's float key: numbers by value (-0 and +0 alike), every NaN
+// after all numbers and alike, so that the order stays a strict weak one.
+int compareOrderKey(float a, float b) {
+    const bool aNaN = std::isnan(a), bNaN = std::isnan(b);
+    if (aNaN || bNaN)
+        return compareExact(aNaN, bNaN);
+    return compareExact(a, b);
+}
+
 int compareSections(const TVertexSection& a, const TVertexSection& b) {
     if (int c = compareExact(a.offset, b.offset))
         return c;
@@ -70,13 +79,15 @@ int compareValues(const CBaseMaterialConfig& a, const CBaseMaterialConfig& b, Co
     return compare(a.alphaThreshold, b.alphaThreshold);
 }
 
-// The ordering keys up to the first difference; 0 when none decides.
-int compareOrdered(const CBaseMaterialConfig& a, const CBaseMaterialConfig& b) {
+// The ordering keys up to the first difference, the floats through
+// compareValue; 0 when none decides.
+template <typename Compare>
+int compareOrdered(const CBaseMaterialConfig& a, const CBaseMaterialConfig& b, Compare compareValue) {
     if (int c = compareExact(a.vertexSize, b.vertexSize))
         return c;
     if (int c = compareExact(a.flags, b.flags))
         return c;
-    if (int c = compareValues(a, b, compareWithin))
+    if (int c = compareValues(a, b, compareValue))
         return c;
     if (int c = compareSections(a.positionSection, b.positionSection))
         return c;
@@ -87,6 +98,26 @@ int compareOrdered(const CBaseMaterialConfig& a, const CBaseMaterialConfig& b) {
     if (!(a.flags & CBaseMaterialConfig::Lighting))
         return 0;
     return compareSections(a.colorSection, b.colorSection);
+}
+
+// Coordinates, flags and combine mode, then with TextureMatrix the matrix
+// (a missing one first) element by element through compareValue.
+template <typename Compare>
+int compareLayers(const TMaterialLayer& a, const TMaterialLayer& b, Compare compareValue) {
+    if (int c = compareSections(a.coords, b.coords))
+        return c;
+    if (int c = compareExact(a.flags, b.flags))
+        return c;
+    if (int c = compareExact(a.combine, b.combine))
+        return c;
+    if (!(a.flags & TMaterialLayer::TextureMatrix))
+        return 0;
+    if (!a.matrix || !b.matrix)
+        return compareExact(a.matrix != nullptr, b.matrix != nullptr);
+    for (int i = 0; i < 16; ++i)
+        if (int c = compareValue(a.matrix[i], b.matrix[i]))
+            return c;
+    return 0;
 }
 
 } // namespace
@@ -105,21 +136,12 @@ bool TMaterialLayer::operator==(const TMaterialLayer& other) const {
     return squaredDistance(matrix, other.matrix, 16) < SquaredTolerance;
 }
 
-bool TMaterialLayer::greaterThan(const TMaterialLayer& other) const {
-    if (int c = compareSections(coords, other.coords))
-        return c > 0;
-    if (int c = compareExact(flags, other.flags))
-        return c > 0;
-    if (int c = compareExact(combine, other.combine))
-        return c > 0;
-    if (!(flags & TextureMatrix))
-        return false;
-    if (!matrix || !other.matrix)
-        return matrix && !other.matrix;
-    for (int i = 0; i < 16; ++i)
-        if (int c = compareWithin(matrix[i], other.matrix[i]))
-            return c > 0;
-    return false;
+bool TMaterialLayer::operator<(const TMaterialLayer& other) const {
+    return compareLayers(*this, other, compareOrderKey) < 0;
+}
+
+bool TMaterialLayer::operator>(const TMaterialLayer& other) const {
+    return compareLayers(*this, other, compareWithin) > 0;
 }
 
 CBaseMaterialConfig::CBaseMaterialConfig() : shininess(CGS::shininess_default) {}
@@ -265,17 +287,17 @@ bool CMaterialConfiguration::operator==(const CMaterialConfiguration& other) con
 }
 
 bool CMaterialConfiguration::operator>(const CMaterialConfiguration& other) const {
-    return compareOrdered(*this, other) > 0;
+    return compareOrdered(*this, other, compareWithin) > 0;
 }
 
+// Exact values: no order built on a tolerance is transitive. Values snapped
+// to a grid would be, but neighbouring cells would still order two
+// configurations a hair apart, and one cell would hold configurations that
+// == tells apart (several components each nearly the tolerance apart).
+// Exact values tie only configurations that == finds equal, so a sorted
+// container never merges two different ones.
 bool CMaterialConfiguration::operator<(const CMaterialConfiguration& other) const {
-    if (*this == other)
-        return false;
-    if (int c = compareOrdered(*this, other))
-        return c < 0;
-    // Unequal, yet no key differs beyond the tolerance: the exact values
-    // decide, the same way from both sides.
-    return compareValues(*this, other, compareExact<float>) < 0;
+    return compareOrdered(*this, other, compareOrderKey) < 0;
 }
 
 } // namespace Engine

@@ -172,6 +172,58 @@ TEST_F(ScreenModes, SwitchingAndRestoring) {
     EXPECT_TRUE(context.isCurrent(mode(1024, 768, 60)));
 }
 
+// A switch that fails after one that succeeded leaves the program's mode in
+// force: it is still marked as changed, and closing restores the desktop.
+TEST_F(ScreenModes, FailedSecondSwitchStillRestoresTheDesktopOnClose) {
+    Platform::Fake::setModes({mode(1024, 768, 60), mode(800, 600, 60), mode(640, 480, 60)});
+    Engine::CContext& context = Engine::context;
+    ASSERT_NE(openWindow(), nullptr);
+    const struct {
+        const char* name;
+        bool (*secondSwitch)(Engine::CContext&);
+    } cases[] = {
+        {"applyScreen",
+         [](Engine::CContext& c) {
+             c.setScreen(Engine::TDisplayMode{640, 480, 60});
+             return c.applyScreen();
+         }},
+        {"applyWindowScreen", [](Engine::CContext& c) { return c.applyWindowScreen(60); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.setScreen(Engine::TDisplayMode{800, 600, 60});
+        ASSERT_TRUE(context.applyScreen());
+        Platform::Fake::failModeChanges(true);
+        EXPECT_FALSE(c.secondSwitch(context));
+        EXPECT_TRUE(context.modeChanged);
+        EXPECT_TRUE(context.isCurrent(mode(800, 600, 60)));
+        Platform::DisplayMode now;
+        EXPECT_TRUE(context.getScreen(now));
+        EXPECT_EQ(now.dmPelsWidth, 800u);
+
+        Platform::Fake::failModeChanges(false);
+        context.resetScreen();
+        EXPECT_FALSE(context.modeChanged);
+        unsigned width = 0, height = 0;
+        context.getScreenSize(width, height);
+        EXPECT_EQ(width, 1024u);
+        EXPECT_EQ(height, 768u);
+    }
+
+    // The same through closing the window.
+    context.setScreen(Engine::TDisplayMode{800, 600, 60});
+    ASSERT_TRUE(context.applyScreen());
+    Platform::Fake::failModeChanges(true);
+    context.setScreen(Engine::TDisplayMode{640, 480, 60});
+    EXPECT_FALSE(context.applyScreen());
+    Platform::Fake::failModeChanges(false);
+    context.close();
+    unsigned width = 0, height = 0;
+    context.getScreenSize(width, height);
+    EXPECT_EQ(width, 1024u);
+    EXPECT_FALSE(context.modeChanged);
+}
+
 TEST_F(ScreenModes, UnreadableDesktopModeAssumes800x600) {
     Platform::Fake::noDisplay(true);
     EXPECT_TRUE(Engine::context.isCurrent(mode(800, 600, 0)));
