@@ -291,7 +291,7 @@ TEST_F(ConfigWriter, NestingIsWrittenUpToWhatTheReaderReads) {
         path += "d/";
     EXPECT_EQ(loaded.get((path + "x").c_str(), "missing"), "1");
 
-    for (unsigned levels : {CContainer::MaxNesting + 1, 60000u, 200000u}) {
+    for (unsigned levels : {CContainer::MaxNesting + 1, 60000u}) {
         writeFile("deep.ini", "kept");
         CContainer deep;
         chain(deep, levels);

@@ -302,22 +302,21 @@ public:
     bool operator()(const TWritten& written) {
         if (written.level && !checkOpening(written))
             return false;
-        const CString path = pathTo(written.level);
         for (unsigned i = 0; i < written.content->attributes.count(); ++i) {
             const CContext::Attribute& attribute = *written.content->attributes[i];
             // Up to a NUL only: a string holding one must not be joined.
-            const CString where = path + attribute.name.c_str();
+            auto where = [&] { return pathTo(written.level) + attribute.name.c_str(); };
             const char* fault = unwritableCharacter(attribute.name);
             fault = fault ? fault : unwritableCharacter(attribute.value);
             fault = fault ? fault : unwritableCharacter(attribute.comment);
             if (fault)
-                return refuse(CString(fault) + " in '" + where + "'");
+                return refuse(CString(fault) + " in '" + where() + "'");
             const CString op = attribute.op.Length() ? attribute.op : CString("=");
             if (!CContainer::isOperator(op))
-                return refuse(CString("Operator '") + op.c_str() + "' of '" + where + "'");
+                return refuse(CString("Operator '") + op.c_str() + "' of '" + where() + "'");
             const CString line = attributeLine(attribute, nameWidth, valueWidth, written.level);
             if (!readsAsAttribute(line, attribute, op, tokenizer))
-                return refuse(CString("Name '") + where + "'");
+                return refuse(CString("Name '") + where() + "'");
         }
         appendWritten(out, written, nameWidth, valueWidth, CString());
         return true;
@@ -330,7 +329,7 @@ private:
     }
 
     // The path of the context just opened, a mode followed by ':', a child
-    // by '/'.
+    // by '/'; made only for a message.
     CString pathTo(unsigned level) const {
         CString path;
         for (unsigned i = 0; i < level; ++i)
@@ -353,17 +352,17 @@ private:
         names.push_back(name);
         const bool enclosedByMode = !insideMode.empty() && insideMode.back();
         insideMode.push_back(enclosedByMode || written.mode);
-        const CString where = pathTo(written.level);
+        auto where = [&] { return pathTo(written.level); };
         const char* fault = written.mode ? unwritableCharacter(written.mode->name) : nullptr;
         if (!fault && written.child)
             fault = unwritableCharacter(written.child->name);
         if (fault)
-            return refuse(CString(fault) + " in '" + where + "'");
+            return refuse(CString(fault) + " in '" + where() + "'");
         if (written.mode && enclosedByMode)
-            return refuse(CString("Mode '") + where + "' inside a mode");
+            return refuse(CString("Mode '") + where() + "' inside a mode");
         if (!opensAsWritten(openingLine(written), written.mode ? &written.mode->name : nullptr,
                             written.child ? &written.child->name : nullptr))
-            return refuse(CString("Name '") + where + "'");
+            return refuse(CString("Name '") + where() + "'");
         return true;
     }
 
