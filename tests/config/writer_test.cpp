@@ -253,7 +253,10 @@ TEST_F(ConfigWriter, TreesTheReaderRefusesAreNotWritten) {
     } cases[] = {
         {"mode in a mode", [](CContainer& c) { setX(c.defineMode("m")->defineMode("n")); }},
         {"mode below a mode's child",
-         [](CContainer& c) { setX(c.defineModeContext("m", "a")->defineMode("n")); }},
+         [](CContainer& c) {
+             setX(c.defineModeContext("m", "a")->defineMode("n"));
+             setX(c.defineMode("m")); // so that m is written as a mode line
+         }},
         {"unknown operator", [](CContainer& c) { c.define("a", "1")->op = "=="; }},
         {"value holding NUL", [](CContainer& c) { c.define("a", CString("1\0002", 3))->op = "="; }},
         {"comment holding NUL",
@@ -271,6 +274,14 @@ TEST_F(ConfigWriter, TreesTheReaderRefusesAreNotWritten) {
         EXPECT_TRUE(config.hasErrors()) << c.what;
         EXPECT_EQ(readFile("out.ini"), "kept") << c.what;
     }
+
+    // The section [m:a] opens no mode level, so a mode below a reads back.
+    CContainer config;
+    setX(config.defineModeContext("m", "a")->defineMode("n"));
+    ASSERT_TRUE(config.saveToFile("out.ini")) << config.report().c_str();
+    CContainer loaded;
+    EXPECT_TRUE(loaded.loadFromFile("out.ini")) << loaded.report().c_str();
+    EXPECT_EQ(describe(loaded), describe(config));
 }
 
 TEST_F(ConfigWriter, NestingIsWrittenUpToWhatTheReaderReads) {

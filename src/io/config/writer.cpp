@@ -350,8 +350,9 @@ private:
         if (written.child)
             name += CString(written.child->name.c_str()) + "/";
         names.push_back(name);
+        // As on the reader's stack: the bracketed form opens no mode level.
         const bool enclosedByMode = !insideMode.empty() && insideMode.back();
-        insideMode.push_back(enclosedByMode || written.mode);
+        insideMode.push_back(enclosedByMode || (written.mode && !written.child));
         auto where = [&] { return pathTo(written.level); };
         const char* fault = written.mode ? unwritableCharacter(written.mode->name) : nullptr;
         if (!fault && written.child)
@@ -371,7 +372,7 @@ private:
     const unsigned valueWidth;
     Lists::CStringList tokenizer;
     std::vector<CString> names;   // of the contexts opened down to the current one
-    std::vector<bool> insideMode; // whether that context is a mode or lies in one
+    std::vector<bool> insideMode; // whether a mode line opened that context or one above
 };
 
 } // namespace
