@@ -1,11 +1,14 @@
 // Loads the input as a configuration file; when it loads without a fault,
-// the tree written back must read back to the same tree.
+// the tree written back must read back to the same tree. The input also
+// builds a tree in code, with names and values the reader never makes: a
+// save of it that reports success must read back to the same tree too.
 #include "io/config/container.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,7 +22,8 @@ void writeInput(const char* name, const std::uint8_t* data, std::size_t size) {
 }
 
 // Names, operators, values and comments in order. A tab inside a quoted
-// value reads back as a blank, so tabs are compared as blanks.
+// value reads back as a blank, so tabs are compared as blanks; an attribute
+// without an operator is written with "=".
 std::string describe(const Config::CContext& context) {
     std::string out;
     for (unsigned i = 0; i < context.attributes.count(); ++i) {
@@ -28,8 +32,8 @@ std::string describe(const Config::CContext& context) {
         for (char& c : value)
             if (c == '\t')
                 c = ' ';
-        out += std::string(a.name.c_str()) + "\x01" + a.op.c_str() + "\x01" + value + "\x01" +
-               a.comment.c_str() + "\n";
+        out += std::string(a.name.c_str()) + "\x01" + (a.op.Length() ? a.op.c_str() : "=") + "\x01" + value +
+               "\x01" + a.comment.c_str() + "\n";
     }
     for (unsigned i = 0; i < context.modes.count(); ++i)
         out +=
@@ -38,6 +42,64 @@ std::string describe(const Config::CContext& context) {
         out += std::string("child ") + context.children[i]->name.c_str() + "{" +
                describe(*context.children[i]) + "}";
     return out;
+}
+
+// Each line of the input is one step: "c" name opens a child, "m" name a
+// mode, "u" goes back up, "a" with an operator choice, a name, byte 1 and a
+// value defines an attribute. Texts are taken with every byte, NULs too.
+void build(Config::CContainer& config, const std::uint8_t* data, std::size_t size) {
+    static const char* const operators[] = {"=", ":=", "+=", "", "==", "x"};
+    std::vector<Config::CContext*> path{&config};
+    const char* text = reinterpret_cast<const char*>(data);
+    std::size_t at = 0;
+    while (at < size) {
+        std::size_t end = at;
+        while (end < size && text[end] != '\n')
+            ++end;
+        const std::string line(text + at, end - at);
+        at = end + 1;
+        if (line.empty())
+            continue;
+        Config::CContext* current = path.back();
+        const CString rest(line.c_str() + 1, unsigned(line.size() - 1));
+        switch (line[0]) {
+        case 'c':
+            path.push_back(current->createContext(rest));
+            break;
+        case 'm':
+            path.push_back(current->defineMode(rest));
+            break;
+        case 'u':
+            if (path.size() > 1)
+                path.pop_back();
+            break;
+        case 'a': {
+            if (line.size() < 2)
+                break;
+            const std::size_t split = line.find('\x01', 2);
+            const std::string name =
+                line.substr(2, split == std::string::npos ? std::string::npos : split - 2);
+            const std::string value = split == std::string::npos ? "" : line.substr(split + 1);
+            Config::CContext::Attribute* attribute = current->define(
+                CString(name.c_str(), unsigned(name.size())), CString(value.c_str(), unsigned(value.size())));
+            attribute->op = operators[std::uint8_t(line[1]) % 6];
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// A save that reports success must read back to the same tree.
+void checkRoundTrip(Config::CContainer& config) {
+    if (!config.saveToFile("written.ini"))
+        return;
+    Config::CContainer reread;
+    if (!reread.loadFromFile("written.ini") || describe(reread) != describe(config)) {
+        std::fprintf(stderr, "written configuration does not read back: %s\n", reread.report().c_str());
+        std::abort();
+    }
 }
 
 } // namespace
@@ -49,12 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.getFloat("display/width", 1.0f);
     config.getUnsigned("m:a/x", 1u);
     config.cleanup();
-    if (!clean || !config.saveToFile("written.ini"))
-        return 0;
-    Config::CContainer reread;
-    if (!reread.loadFromFile("written.ini") || describe(reread) != describe(config)) {
-        std::fprintf(stderr, "written configuration does not read back: %s\n", reread.report().c_str());
-        std::abort();
-    }
+    if (clean)
+        checkRoundTrip(config);
+
+    Config::CContainer built;
+    build(built, data, size);
+    checkRoundTrip(built);
     return 0;
 }

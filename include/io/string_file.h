@@ -39,7 +39,8 @@ public:
     CStringFile(const CStringFile&) = delete;
     CStringFile& operator=(const CStringFile&) = delete;
 
-    // Opens the file for reading; false when it cannot be opened.
+    // Opens the file for reading; false when it cannot be opened or is no
+    // regular file (a directory, a device, a pipe).
     bool open(const CString& fileName);
     // Reads the stream (rewound to its start) without owning it.
     void assign(std::FILE* stream);
@@ -81,6 +82,10 @@ public:
     CString comments;
     // Number (from 1) of the physical line last returned.
     std::uint32_t lineNumber = 1;
+    // A NUL byte stood in the line last returned or in a line skipped just
+    // before it. The text of a line ends at a NUL: the bytes after it, up to
+    // the line end or the end of that buffer fill, were dropped.
+    bool lineHeldNul = false;
 
 private:
     void resetReadState();

@@ -17,6 +17,12 @@ enum class Result {
     ReadFailed, // a read error, or the file ended before its length
 };
 
+// Opens path for reading in binary mode when it names a regular file; null
+// for anything else, as for a missing file: a directory would read as
+// empty, a device or a pipe might never end, and opening a pipe that has no
+// writer would block.
+std::FILE* openRegular(const char* path);
+
 // Replaces bytes with the contents of path. maxBytes is the largest length
 // the caller accepts. On failure bytes is empty.
 Result read(const char* path, std::vector<unsigned char>& bytes, std::uint64_t maxBytes);

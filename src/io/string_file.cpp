@@ -1,6 +1,7 @@
 #include "io/string_file.h"
 
 #include "container/exception.h"
+#include "io/whole_file.h"
 
 #include <cstring>
 
@@ -65,7 +66,7 @@ bool CStringFile::open(const CString& fileName) {
     if (tracing())
         logfile() << (CString("reading '") + fileName + "'") << StrStream::nl;
     closeOwned();
-    file = std::fopen(fileName.c_str(), "rb");
+    file = WholeFile::openRegular(fileName.c_str());
     ownsFile = true;
     reading = active = file != nullptr;
     if (file) {
@@ -127,6 +128,7 @@ bool CStringFile::fill() {
 
 bool CStringFile::operator>>(CString& line) {
     comments = CString();
+    lineHeldNul = false;
     if (!reading)
         return false;
     for (;;) {
@@ -152,6 +154,9 @@ bool CStringFile::operator>>(CString& line) {
             }
             if (c == '\r' || c == '\n')
                 break;
+            // The line's text ends here; what follows in this fill is lost.
+            if (c == 0)
+                lineHeldNul = true;
             afterCR = false;
             ++p;
         }

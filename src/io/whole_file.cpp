@@ -1,10 +1,34 @@
 #include "io/whole_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 namespace WholeFile {
+
+std::FILE* openRegular(const char* path) {
+    if (!path)
+        return nullptr;
+    // Non-blocking, so that a pipe without a writer is looked at rather than
+    // waited for.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
 
 bool readUpTo(std::FILE* file, std::vector<unsigned char>& bytes, std::uint64_t total) {
     constexpr std::size_t Step = std::size_t(1) << 20;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using Config::CContext;
 
@@ -197,4 +198,25 @@ TEST(ContextContents, DeepTreeIsReleasedWithoutRecursion) {
         context = context->createContext("d");
     context->define("x", "1");
     delete root; // would overflow the stack if destruction recursed
+}
+
+TEST(ContextContents, DeepTreeIsCleanedUpAndSearchedWithoutRecursion) {
+    constexpr int Levels = 200000;
+    CContext root;
+    CContext* context = &root;
+    std::string path;
+    for (int i = 0; i < Levels; ++i) {
+        context = context->createContext("d");
+        path += "d/";
+    }
+    CContext::Attribute* leaf = context->define("x", "1");
+    root.cleanup(); // nothing to remove: the deepest context holds x
+    EXPECT_EQ(root.getAttrib((path + "x").c_str()), leaf);
+    EXPECT_EQ(root.getAttrib((path + "m:x").c_str()), nullptr);
+    EXPECT_EQ(root.getAttrib(("m:" + path + "x").c_str()), nullptr);
+    context->defineMode("m")->define("y", "2");
+    EXPECT_NE(root.getAttrib(("m:" + path + "y").c_str()), nullptr);
+    context->clear();
+    root.cleanup(); // now every level is empty
+    EXPECT_TRUE(root.isEmpty());
 }

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Config::CContainer;
+using namespace std::string_literals;
 
 namespace {
 
@@ -185,4 +192,49 @@ TEST(ConfigStatics, OperatorsAndDepth) {
     EXPECT_EQ(CContainer::getDepth("   x"), 0u);
     EXPECT_EQ(CContainer::getDepth("    x"), 1u);
     EXPECT_EQ(CContainer::getDepth("\t  \t x"), 2u);
+}
+
+TEST_F(ConfigReader, LineHoldingNulIsFaultyAndDoesNotApply) {
+    EXPECT_FALSE(load("a = 1\nname = abc\0def\n[s\0]\n    x = 2\nb = 2\n"s));
+    EXPECT_EQ(value("a"), "1");
+    EXPECT_EQ(value("name"), "<missing>");
+    EXPECT_EQ(value("b"), "2");
+    EXPECT_EQ(config.children.count(), 0u);
+    EXPECT_EQ(config.report(), "\nNUL character in line 2:\n name = abc"
+                               "\nNUL character in line 3:\n [s"
+                               "\nRecursive depth of line 4 exceeds stack depth (1):\n     x = 2");
+
+    // Also inside a comment: the bytes after it are lost to the comment.
+    EXPECT_FALSE(load("// note \0 x\nc = 3\n"s));
+    EXPECT_EQ(config.report(), "\nNUL character in line 1:\n // note ");
+    EXPECT_EQ(value("c"), "3");
+}
+
+TEST_F(ConfigReader, WhatIsNoRegularFileLoadsLikeAMissingFile) {
+    ASSERT_EQ(mkdir("folder.ini", 0700), 0);
+    for (const char* name : {"folder.ini", "/dev/null"}) {
+        EXPECT_FALSE(config.loadFromFile(name)) << name;
+        EXPECT_EQ(config.report(), CString("File not found: ") + name);
+    }
+
+    // A pipe: the writer waits for a reader, so if the load opened the pipe
+    // it reads the line and ends, and otherwise the reader opened below lets
+    // the writer go on.
+    ASSERT_EQ(mkfifo("pipe.ini", 0600), 0);
+    std::thread writer([] {
+        sigset_t broken;
+        sigemptyset(&broken);
+        sigaddset(&broken, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &broken, nullptr);
+        const int fd = open("pipe.ini", O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_GE(write(fd, "x = 1\n", 6), -1);
+            close(fd);
+        }
+    });
+    EXPECT_FALSE(config.loadFromFile("pipe.ini"));
+    EXPECT_EQ(config.report(), "File not found: pipe.ini");
+    const int reader = open("pipe.ini", O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(reader);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,4 +185,158 @@ TEST_F(ConfigWriter, LongHeaderIsWrappedWithoutLosingText) {
         if (c != '|')
             pathPieces += c;
     EXPECT_EQ(pathPieces.rfind(path, 0), 0u) << joined;
+}
+
+namespace {
+
+// Where a name under test is placed; each builder gives the name one role.
+struct NamePlace {
+    char letter;
+    void (*build)(CContainer& config, const CString& name);
+};
+
+void setX(CContext* context) {
+    context->define("x", "1")->op = "=";
+}
+
+const NamePlace namePlaces[] = {
+    {'a', [](CContainer& c, const CString& n) { c.define(n, "1")->op = "="; }},
+    // A quoted value holding ']' after the name.
+    {'v', [](CContainer& c, const CString& n) { c.createContext("s")->define(n, "x]")->op = "="; }},
+    {'c', [](CContainer& c, const CString& n) { setX(c.createContext(n)); }},
+    {'m', [](CContainer& c, const CString& n) { setX(c.defineMode(n)); }},
+    // A mode holding one child only, the bracketed [mode:child] form.
+    {'b', [](CContainer& c, const CString& n) { setX(c.defineModeContext(n, "c")); }},
+    {'k', [](CContainer& c, const CString& n) { setX(c.defineModeContext("m", n)); }},
+};
+
+} // namespace
+
+TEST_F(ConfigWriter, NamesThatWouldNotReadBackAreRefused) {
+    const struct {
+        CString name;
+        const char* refusedAt; // letters of the places where the save must fail
+    } cases[] = {
+        {"plain", ""},      {"", "avcmbk"},     {"[evil]", "avck"}, {"a]b", "ck"},
+        {"a//b", "avcmbk"}, {"a/*b", "avcmbk"}, {"a=b", "av"},      {"a\"b", "av"},
+        {"it's", "av"},     {"f(x", "av"},      {"f(x)", ""},       {" lead", "avcmbk"},
+        {"trail ", "avck"}, {"a\tb", "av"},     {"a:b", ""},        {CString("a\0b", 3), "avcmbk"},
+        {"=", nullptr}, // either way, as long as a success reads back
+        {"[x", nullptr},    {"'q'", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const NamePlace& place : namePlaces) {
+            SCOPED_TRACE(std::string(1, place.letter) + " '" + c.name.c_str() + "'");
+            writeFile("out.ini", "kept");
+            CContainer config;
+            place.build(config, c.name);
+            const bool saved = config.saveToFile("out.ini");
+            if (c.refusedAt) {
+                EXPECT_EQ(saved, !std::strchr(c.refusedAt, place.letter));
+            }
+            if (!saved) {
+                EXPECT_TRUE(config.hasErrors());
+                EXPECT_EQ(readFile("out.ini"), "kept");
+                continue;
+            }
+            CContainer loaded;
+            EXPECT_TRUE(loaded.loadFromFile("out.ini")) << loaded.report().c_str();
+            EXPECT_EQ(describe(loaded), describe(config));
+        }
+    }
+}
+
+TEST_F(ConfigWriter, TreesTheReaderRefusesAreNotWritten) {
+    const struct {
+        const char* what;
+        void (*build)(CContainer&);
+    } cases[] = {
+        {"mode in a mode", [](CContainer& c) { setX(c.defineMode("m")->defineMode("n")); }},
+        {"mode below a mode's child",
+         [](CContainer& c) {
+             setX(c.defineModeContext("m", "a")->defineMode("n"));
+             setX(c.defineMode("m")); // so that m is written as a mode line
+         }},
+        {"unknown operator", [](CContainer& c) { c.define("a", "1")->op = "=="; }},
+        {"value holding NUL", [](CContainer& c) { c.define("a", CString("1\0002", 3))->op = "="; }},
+        {"comment holding NUL",
+         [](CContainer& c) {
+             CContext::Attribute* a = c.define("a", "1");
+             a->op = "=";
+             a->comment = CString("c\0d", 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        writeFile("out.ini", "kept");
+        CContainer config;
+        c.build(config);
+        EXPECT_FALSE(config.saveToFile("out.ini")) << c.what;
+        EXPECT_TRUE(config.hasErrors()) << c.what;
+        EXPECT_EQ(readFile("out.ini"), "kept") << c.what;
+    }
+
+    // The section [m:a] opens no mode level, so a mode below a reads back.
+    CContainer config;
+    setX(config.defineModeContext("m", "a")->defineMode("n"));
+    ASSERT_TRUE(config.saveToFile("out.ini")) << config.report().c_str();
+    CContainer loaded;
+    EXPECT_TRUE(loaded.loadFromFile("out.ini")) << loaded.report().c_str();
+    EXPECT_EQ(describe(loaded), describe(config));
+}
+
+TEST_F(ConfigWriter, NestingIsWrittenUpToWhatTheReaderReads) {
+    // A chain of levels children below the root, x = 1 in the last.
+    auto chain = [](CContainer& config, unsigned levels) {
+        CContext* context = &config;
+        for (unsigned level = 0; level < levels; ++level)
+            context = context->createContext("d");
+        setX(context);
+    };
+    CContainer fits;
+    chain(fits, CContainer::MaxNesting);
+    ASSERT_TRUE(fits.saveToFile("fits.ini")) << fits.report().c_str();
+    CContainer loaded;
+    EXPECT_TRUE(loaded.loadFromFile("fits.ini")) << loaded.report().c_str();
+    std::string path;
+    for (unsigned level = 0; level < CContainer::MaxNesting; ++level)
+        path += "d/";
+    EXPECT_EQ(loaded.get((path + "x").c_str(), "missing"), "1");
+
+    for (unsigned levels : {CContainer::MaxNesting + 1, 60000u}) {
+        writeFile("deep.ini", "kept");
+        CContainer deep;
+        chain(deep, levels);
+        EXPECT_FALSE(deep.saveToFile("deep.ini")) << levels;
+        EXPECT_NE(deep.report().Pos("1000 levels"), 0u) << deep.report().c_str();
+        EXPECT_EQ(readFile("deep.ini"), "kept") << levels;
+    }
+
+    // A mode line opens a level of its own; a bracketed mode child does not.
+    CContainer modes;
+    CContext* context = &modes;
+    for (unsigned level = 0; level + 2 < CContainer::MaxNesting; ++level)
+        context = context->createContext("d");
+    setX(context->defineModeContext("m", "c"));
+    EXPECT_TRUE(modes.saveToFile("modes.ini")) << modes.report().c_str();
+    context->defineMode("m")->define("y", "2")->op = "=";
+    EXPECT_TRUE(modes.saveToFile("modes.ini")) << modes.report().c_str();
+    EXPECT_TRUE(loaded.loadFromFile("modes.ini")) << loaded.report().c_str();
+    context->defineModeContext("m", "c")->createContext("more");
+    EXPECT_FALSE(modes.saveToFile("modes.ini"));
+}
+
+TEST_F(ConfigWriter, HeaderStaysACommentWhateverTheProgramPath) {
+    const char* arguments[] = {"/opt/a*/b /*x*/ **/c"};
+    fillArgumentStore(1, arguments);
+    CContainer config;
+    config.define("x", "1")->op = "=";
+    const bool saved = config.saveToFile("out.ini");
+    fillArgumentStore(0, arguments);
+    ASSERT_TRUE(saved);
+    CContainer loaded;
+    EXPECT_TRUE(loaded.loadFromFile("out.ini")) << loaded.report().c_str();
+    EXPECT_EQ(describe(loaded), describe(config));
+    // Only the closing marker of the header ends the comment.
+    const std::string file = readFile("out.ini");
+    EXPECT_EQ(file.find("*/"), file.find("\r\n*/\r\n") + 2) << file;
 }

@@ -331,3 +331,25 @@ TEST_F(StringFileTest, FailedWritesAreFatal) {
         },
         testing::ExitedWithCode(FatalExitStatus), R"(\[fclose\(f\)==0\] evaluates to false)");
 }
+
+TEST_F(StringFileTest, NulIsToldWithTheLineThatLostBytesToIt) {
+    const std::string content("ab\0cd\nef\n\0z\ng", 13);
+    for (unsigned options : {0u, Keep}) {
+        SCOPED_TRACE(options);
+        std::ofstream("in.txt", std::ios::binary) << content;
+        CStringFile file("in.txt", options);
+        std::vector<std::pair<std::string, bool>> lines;
+        CString line;
+        while (file >> line)
+            lines.push_back({line.c_str(), file.lineHeldNul});
+        // Without keepEmptyLines the emptied third line is skipped and the
+        // next line returned carries its NUL, as it carries its comments.
+        const std::vector<std::pair<std::string, bool>> expected =
+            options ? std::vector<std::pair<std::string, bool>>{{"ab", true},
+                                                                {"ef", false},
+                                                                {"", true},
+                                                                {"g", false}}
+                    : std::vector<std::pair<std::string, bool>>{{"ab", true}, {"ef", false}, {"g", true}};
+        EXPECT_EQ(lines, expected);
+    }
+}

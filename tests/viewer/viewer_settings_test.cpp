@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace Viewer;
 
 namespace {
@@ -137,4 +139,15 @@ TEST_F(ViewerSettingsTest, FaultyOrMissingFileIsReportedOnceAndCorrectLinesApply
     const TViewerSettings defaults = readViewerSettings(config, 640, 480);
     EXPECT_EQ(defaults.width, 640u);
     EXPECT_EQ(defaults.layout.node_max_speed, 5);
+}
+
+TEST_F(ViewerSettingsTest, ConfigurationThatIsAFolderIsReportedAsMissing) {
+    ASSERT_EQ(mkdir("config.ini", 0700), 0);
+    Platform::clearCapturedMessages();
+    Config::CContainer config;
+    EXPECT_FALSE(loadViewerConfiguration(config, "config.ini"));
+    const auto messages = Platform::capturedMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "error");
+    EXPECT_EQ(messages[0].text, "Configuration error:\nFile not found: config.ini");
 }

@@ -15,8 +15,9 @@
 // its comment; an empty line ends such a run.
 //
 // A faulty line adds a message to the error text and is skipped; every
-// correct line still applies. Contexts nest at most MaxNesting levels, so
-// that no walk over a loaded tree can exhaust the stack.
+// correct line still applies. A line holding a NUL byte is faulty, since
+// the text-file reader drops what follows the NUL. Contexts nest at most
+// MaxNesting levels.
 
 #include "container/lists.h"
 #include "io/config/context.h"
@@ -39,15 +40,20 @@ public:
     void clear() override;
 
     // Replaces the tree by the file's content. False when the file cannot be
-    // opened ("File not found: " and the name) or when any line was faulty;
-    // the error text then lists one message per faulty line.
+    // opened or is no regular file ("File not found: " and the name), or
+    // when any line was faulty; the error text then lists one message per
+    // faulty line.
     bool loadFromFile(const CString& fileName);
 
     // Writes the tree with a generated comment header, attributes aligned
     // in columns, each level one tab deeper, so that loadFromFile reads the
-    // same tree back. False, with the reason in the error text, when a name,
-    // value or comment holds a line break (nothing is written then), or when
-    // the file cannot be created or fully written.
+    // same tree back (a tab in a value reads back as a blank, an attribute
+    // without an operator gets "=", a disabled one becomes a comment line).
+    // False, with the reason in the error text, and nothing written, when
+    // the reader would not read the tree back: a text holding a line break
+    // or a NUL, a name or operator the reader takes otherwise, a mode inside
+    // a mode, or contexts nested deeper than MaxNesting levels. False too
+    // when the file cannot be created or fully written.
     bool saveToFile(const CString& fileName);
 
     const CString& report() const { return error; }

@@ -65,6 +65,8 @@ public:
     // Removes empty sub-contexts, depth first; attributes are never touched
     // and this context itself stays. When a removed context was the indexed
     // one of its name, the index moves to the newest surviving namesake.
+    // Like the path lookups and the writer's walks, it keeps its own stack,
+    // so a deep tree does not exhaust the call stack.
     void cleanup();
 
     // Resizes the array to the element count and fills it with non-owning

@@ -1,96 +1,12 @@
 #include "io/config/container.h"
 
 #include "io/string_file.h"
+#include "line_syntax.h"
 #include "string/number_format.h"
 
 #include <vector>
 
 namespace Config {
-
-namespace {
-
-bool isQuote(char c) {
-    return c == '"' || c == '\'';
-}
-
-// Index of the quote that closes the run opened at open (the tokenizer's
-// rule: any quote character closes, a backslash protects the next one), or
-// length when the run does not close on this line.
-unsigned closingQuote(const char* text, unsigned length, unsigned open) {
-    bool escape = false;
-    for (unsigned i = open + 1; i < length; ++i) {
-        const char c = text[i];
-        if (c == '\\')
-            escape = !escape;
-        else if (isQuote(c) && !escape)
-            return i;
-        else
-            escape = false;
-    }
-    return length;
-}
-
-// Removes the comments of one line. inBlock carries an open "/*" from line
-// to line; the removed texts are appended to comments, each after a blank.
-// Markers inside a quoted run that closes on the line are text. Returns
-// whether the line held any comment.
-bool removeComments(const CString& raw, CString& line, bool& inBlock, CString& comments) {
-    const char* text = raw.c_str();
-    const unsigned length = raw.Length();
-    bool hadComment = inBlock;
-    CString kept;
-    unsigned i = 0;
-    unsigned keptFrom = 0;
-    auto keepUpTo = [&](unsigned end) {
-        if (end > keptFrom)
-            kept += CString(text + keptFrom, end - keptFrom);
-    };
-    auto addComment = [&](unsigned from, unsigned end) {
-        comments += ' ';
-        comments += CString(text + from, end - from);
-    };
-    while (i < length) {
-        if (inBlock) {
-            unsigned end = i;
-            while (end + 1 < length && !(text[end] == '*' && text[end + 1] == '/'))
-                ++end;
-            if (end + 1 >= length) {
-                addComment(i, length);
-                i = keptFrom = length;
-                break;
-            }
-            addComment(i, end);
-            inBlock = false;
-            i = keptFrom = end + 2;
-            continue;
-        }
-        const char c = text[i];
-        if (isQuote(c)) {
-            const unsigned close = closingQuote(text, length, i);
-            i = close < length ? close + 1 : i + 1;
-            continue;
-        }
-        if (c == '/' && i + 1 < length && text[i + 1] == '/') {
-            keepUpTo(i);
-            addComment(i + 2, length);
-            hadComment = true;
-            i = keptFrom = length;
-            break;
-        }
-        if (c == '/' && i + 1 < length && text[i + 1] == '*') {
-            keepUpTo(i);
-            inBlock = hadComment = true;
-            i = keptFrom = i + 2;
-            continue;
-        }
-        ++i;
-    }
-    keepUpTo(length);
-    line = kept;
-    return hadComment;
-}
-
-} // namespace
 
 CContainer::CContainer() {
     configureTokenizer();
@@ -104,14 +20,7 @@ CContainer::CContainer(const CString& fileName) {
 CContainer::~CContainer() = default;
 
 void CContainer::configureTokenizer() {
-    Lists::CStringList::Config& config = tokenizer.config;
-    config.separators = "";
-    config.openBrackets = "([{";
-    config.closeBrackets = ")]}";
-    config.operators = "= := += -= *= /=";
-    config.quotes = "\"'";
-    config.escapes = "\\";
-    config.trimChars = " \t";
+    LineSyntax::configureTokenizer(tokenizer);
 }
 
 void CContainer::clear() {
@@ -153,7 +62,15 @@ bool CContainer::loadFromFile(const CString& fileName) {
     CString line;
     while (file >> raw) {
         const CString n = IntToStr(int(file.lineNumber));
-        const bool hadComment = removeComments(raw, line, inBlock, comments);
+        if (file.lineHeldNul) {
+            // The reader lost the bytes after the NUL, so the line's
+            // meaning is unknown.
+            error += CString("\nNUL character in line ") + n + ":\n " + raw;
+            failed = true;
+            comments = "";
+            continue;
+        }
+        const bool hadComment = LineSyntax::removeComments(raw, line, inBlock, comments);
         const CString trimmed = line.Trim();
         if (!trimmed.Length()) {
             // A comment-only line continues the run; a blank one ends it.
@@ -174,20 +91,9 @@ bool CContainer::loadFromFile(const CString& fileName) {
         stack.resize(depth + 1);
         CContext* current = stack.back();
 
-        CString sectionText;
         CString mode;
         CString section;
-        if (trimmed.lastChar() == ':') {
-            mode = trimmed.SubString(1, trimmed.Length() - 1);
-        } else if (trimmed.firstChar() == '[' && trimmed.Pos(']')) {
-            sectionText = trimmed.SubString(2, trimmed.Pos(']') - 2).Trim();
-            if (const unsigned colon = sectionText.Pos(':')) {
-                mode = sectionText.SubString(1, colon - 1).Trim();
-                section = sectionText.SubString(int(colon) + 1, 0xFFFFFFFFu).Trim();
-            } else {
-                section = sectionText;
-            }
-        }
+        LineSyntax::opening(trimmed, mode, section);
 
         const bool opens = mode.Length() || section.Length();
         if (opens && stack.size() > MaxNesting) {
@@ -219,11 +125,7 @@ bool CContainer::loadFromFile(const CString& fileName) {
         if (opens)
             continue;
 
-        tokenizer.clear();
-        Lists::CStringList::State state(line.Length() + 20);
-        tokenizer.split(state, line.c_str());
-        tokenizer.finalize(state);
-        const unsigned entries = tokenizer;
+        const unsigned entries = LineSyntax::splitAttribute(tokenizer, line);
         if (!entries)
             continue;
         const CString op = tokenizer.get(1);

@@ -16,29 +16,23 @@ void takeAll(CVector<CContext>& contexts, std::vector<CContext*>& pending) {
     contexts.flush();
 }
 
-// Removes the emptied sub-contexts of one vector (see cleanup).
-void cleanupVector(CVector<CContext>& contexts, CHashTable<CContext*>& index) {
-    unsigned i = 0;
-    while (i < contexts.count()) {
-        CContext* context = contexts[i];
-        context->cleanup();
-        if (!context->isEmpty()) {
-            ++i;
-            continue;
-        }
-        contexts.drop(i);
-        CContext* indexed = nullptr;
-        if (index.query(context->name, indexed) && indexed == context) {
-            index.unset(context->name);
-            for (unsigned j = contexts.count(); j-- > 0;) {
-                if (contexts[j]->name == context->name) {
-                    index.set(context->name, contexts[j]);
-                    break;
-                }
+// Takes an emptied context out of its vector and index and deletes it. When
+// it was the indexed one of its name, the index moves to the newest
+// surviving namesake.
+void removeContext(CVector<CContext>& contexts, CHashTable<CContext*>& index, unsigned at) {
+    CContext* context = contexts[at];
+    contexts.drop(at);
+    CContext* indexed = nullptr;
+    if (index.query(context->name, indexed) && indexed == context) {
+        index.unset(context->name);
+        for (unsigned j = contexts.count(); j-- > 0;) {
+            if (contexts[j]->name == context->name) {
+                index.set(context->name, contexts[j]);
+                break;
             }
         }
-        delete context;
     }
+    delete context;
 }
 
 template <typename Out, typename V> void exportPointers(const V& vector, CArray<Out>& out) {
@@ -147,8 +141,39 @@ CContext* CContext::defineModeContext(const CString& mode, const CString& childN
 }
 
 void CContext::cleanup() {
-    cleanupVector(children, childIndex);
-    cleanupVector(modes, modeIndex);
+    // Depth first with a stack of its own, so that a deep tree cannot
+    // exhaust the call stack. A frame walks its children, then its modes;
+    // next is the index in the vector being walked.
+    struct Frame {
+        CContext* context;
+        bool inModes;
+        unsigned next;
+    };
+    std::vector<Frame> frames{{this, false, 0}};
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        CVector<CContext>& contexts = frame.inModes ? frame.context->modes : frame.context->children;
+        if (frame.next < contexts.count()) {
+            frames.push_back({contexts[frame.next], false, 0});
+            continue;
+        }
+        if (!frame.inModes) {
+            frame.inModes = true;
+            frame.next = 0;
+            continue;
+        }
+        frames.pop_back();
+        if (frames.empty())
+            break;
+        // The sub-context just finished is cleaned up; it goes when empty.
+        Frame& parent = frames.back();
+        CVector<CContext>& siblings = parent.inModes ? parent.context->modes : parent.context->children;
+        if (siblings[parent.next]->isEmpty())
+            removeContext(siblings, parent.inModes ? parent.context->modeIndex : parent.context->childIndex,
+                          parent.next);
+        else
+            ++parent.next;
+    }
 }
 
 void CContext::exportChildren(CArray<CContext*>& out) {
@@ -171,20 +196,24 @@ void CContext::exportAttributes(CArray<const Attribute*>& out) const {
 }
 
 const CContext* CContext::getContext(const CString* parts, unsigned count, const CString& mode) const {
-    if (mode.Length()) {
+    // One level per turn rather than one call per level, so that a long
+    // path cannot exhaust the stack.
+    const CContext* context = this;
+    for (;;) {
         CContext* modeContext = nullptr;
-        if (modeIndex.query(mode, modeContext)) {
+        if (mode.Length() && context->modeIndex.query(mode, modeContext)) {
             if (const CContext* found = modeContext->getContext(parts, count, CString()))
                 return found;
         }
-    }
-    if (count > 0) {
+        if (!count)
+            return mode.Length() ? nullptr : context;
         CContext* child = nullptr;
-        if (!childIndex.query(parts[0], child))
+        if (!context->childIndex.query(parts[0], child))
             return nullptr;
-        return child->getContext(parts + 1, count - 1, mode);
+        context = child;
+        ++parts;
+        --count;
     }
-    return mode.Length() ? nullptr : this;
 }
 
 CContext* CContext::getContext(const CString* parts, unsigned count, const CString& mode) {
