@@ -30,10 +30,9 @@ namespace {
 constexpr int Width = 1280;
 constexpr int Height = 1024;
 
-const std::string data_folder = [] {
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind('/')) + "/../app/data/";
-}();
+// From the build, not from __FILE__, which a compiler cache may make
+// relative to the build folder.
+const std::string data_folder = QUILL_APP_DATA_DIR "/";
 
 // What the viewer's start-up does after its window exists, up to the frame
 // loop.

@@ -12,7 +12,7 @@ namespace WholeFile {
 
 enum class Result {
     Ok,
-    CannotOpen, // the file could not be opened for reading
+    CannotOpen, // missing, unreadable, or no regular file
     TooLarge,   // longer than the caller's limit, or its length is unknown
     ReadFailed, // a read error, or the file ended before its length
 };
@@ -24,7 +24,8 @@ enum class Result {
 std::FILE* openRegular(const char* path);
 
 // Replaces bytes with the contents of path. maxBytes is the largest length
-// the caller accepts. On failure bytes is empty.
+// the caller accepts. What is no regular file cannot be opened. On failure
+// bytes is empty.
 Result read(const char* path, std::vector<unsigned char>& bytes, std::uint64_t maxBytes);
 
 // Appends bytes from an open file until the vector holds total bytes, in

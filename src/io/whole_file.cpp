@@ -47,7 +47,7 @@ bool readUpTo(std::FILE* file, std::vector<unsigned char>& bytes, std::uint64_t 
 
 Result read(const char* path, std::vector<unsigned char>& bytes, std::uint64_t maxBytes) {
     bytes.clear();
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* file = openRegular(path);
     if (!file)
         return Result::CannotOpen;
     Result result = Result::TooLarge;

@@ -2,7 +2,13 @@
 
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
+#include <thread>
 
 using WholeFileTest = TempDirTest;
 
@@ -29,4 +35,35 @@ TEST_F(WholeFileTest, ReadsWithinTheLimitAndReportsEachFailure) {
     std::vector<unsigned char> bytes;
     ASSERT_EQ(WholeFile::read("seven.bin", bytes, 100), WholeFile::Result::Ok);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("abc\0def", 7));
+}
+
+// A folder would fail only at the first read, a device has no end or no
+// length, and opening a pipe with no writer blocks: none is a file to read.
+TEST_F(WholeFileTest, WhatIsNoRegularFileCannotBeOpened) {
+    ASSERT_EQ(mkdir("folder", 0700), 0);
+    for (const char* path : {"folder", "/dev/zero", "/dev/null"}) {
+        std::vector<unsigned char> bytes(3, 'x');
+        EXPECT_EQ(WholeFile::read(path, bytes, 1000), WholeFile::Result::CannotOpen) << path;
+        EXPECT_TRUE(bytes.empty()) << path;
+    }
+
+    // The writer waits for a reader: if read opened the pipe it gets a line
+    // and the pipe's end, otherwise the reader opened below lets it go on.
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    std::thread writer([] {
+        sigset_t broken;
+        sigemptyset(&broken);
+        sigaddset(&broken, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &broken, nullptr);
+        const int fd = open("pipe", O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_GE(write(fd, "line\n", 5), -1);
+            close(fd);
+        }
+    });
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(WholeFile::read("pipe", bytes, 1000), WholeFile::Result::CannotOpen);
+    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
+    writer.join();
+    close(reader);
 }

@@ -14,9 +14,10 @@ std::string text(const CString& s) {
     return std::string(s.c_str(), s.Length());
 }
 
+// From the build, not from __FILE__, which a compiler cache may make
+// relative to the build folder.
 std::string goldenPath(const std::string& name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/golden/" + name;
+    return std::string(QUILL_SHADER_GOLDEN_DIR) + "/" + name;
 }
 
 std::string readGolden(const std::string& name) {
