@@ -2,11 +2,15 @@
 // OpenGL devices and rendering contexts: the stand-in for a window's device
 // context with its pixel format, for GL contexts and for entry-point lookup.
 // Contexts are always compatibility-profile contexts (the renderers above
-// use the fixed-function pipeline). Every call belongs to the thread that
-// owns the display; nothing here is locked. A failed call leaves its reason
-// for lastErrorText().
+// use the fixed-function pipeline). Devices and windows belong to the thread
+// that owns the display. A current context is a thread's own: each thread
+// has at most one, and a context is current on at most one thread, so
+// contexts may be made, made current and deleted from any thread. A failed
+// call leaves its reason for lastErrorText().
 
 #include "platform/window.h"
+
+#include <cstdint>
 
 namespace Platform {
 
@@ -47,18 +51,37 @@ void* glDeviceWindow(GLDevice device);
 
 // Creates a compatibility-profile context on the device. With share set, the
 // new context shares textures, buffers, programs and display lists with it
-// (sharing can only be asked for at creation). On success the new context is
-// current on the device; on failure (null) the previous binding stays.
+// (sharing can only be asked for at creation), also while share is current
+// on another thread. On success the new context is current on the device on
+// the calling thread; on failure (null) the thread's previous binding stays.
 GLContext createGLContext(GLDevice device, GLContext share);
-// Deletes the context; when it was current, nothing is current afterwards.
-void deleteGLContext(GLContext context);
-// Makes the context current on the device; a null context releases the
-// current one. False on failure.
+// Deletes the context; when it was current on the calling thread, nothing
+// is current there afterwards. False, and nothing deleted, while it is
+// current on another thread.
+bool deleteGLContext(GLContext context);
+// Makes the context current on the device on the calling thread; a null
+// context releases the thread's current one. False on failure, also while
+// the context is current on another thread.
 bool makeGLCurrent(GLDevice device, GLContext context);
+// The calling thread's current context; null when none is current.
 GLContext currentGLContext();
-// The device the current context renders to; null when none is current.
+// The device the calling thread's current context renders to; null when
+// none is current.
 GLDevice currentGLDevice();
 void swapGLBuffers(GLDevice device);
+
+// Contexts that share objects form a share group: a context made without
+// share starts one, a context made with share joins share's group. The
+// group's textures, buffers, programs and lists end with its last context.
+// Groups are numbered from 1 and a number is never used twice in a process.
+using GLShareGroup = std::uint64_t;
+// The group of the context; 0 for null.
+GLShareGroup glShareGroup(GLContext context);
+// Handlers are called when the last context of a group has been deleted,
+// on the thread that deleted it, outside the layer's lock. Added for the
+// life of the process.
+using GLShareGroupEndHandler = void (*)(GLShareGroup group);
+void addGLShareGroupEndHandler(GLShareGroupEndHandler handler);
 
 // Swap interval of the current context: 0 off, 1 vertical sync, -1
 // adaptive. False when the driver refuses it or no context is current.

@@ -7,7 +7,9 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 
 using namespace Platform;
 
@@ -45,6 +47,63 @@ TEST_F(GLPlatformTest, SharedContextSeesTexturesOfTheFirst) {
 
     ASSERT_TRUE(makeGLCurrent(device, context));
     glDeleteTextures(1, &texture);
+}
+
+// A worker thread makes a context sharing with the one the main thread keeps
+// current: what either makes, the other sees, and neither binding moves.
+TEST_F(GLPlatformTest, ContextsAreCurrentPerThreadAndShareAcrossThreads) {
+    GLuint mine = 0;
+    glGenTextures(1, &mine);
+    glBindTexture(GL_TEXTURE_2D, mine);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFinish();
+
+    struct {
+        GLContext atStart = nullptr;
+        GLDevice deviceAtStart = nullptr;
+        bool tookMainContext = true;
+        GLContext clone = nullptr;
+        bool cloneCurrent = false;
+        bool seesMine = false;
+        GLuint theirs = 0;
+    } worker;
+    std::promise<void> cloneMade, mainLooked;
+    std::thread thread([&] {
+        worker.atStart = currentGLContext();
+        worker.deviceAtStart = currentGLDevice();
+        worker.tookMainContext = makeGLCurrent(device, context);
+        worker.clone = createGLContext(device, context);
+        if (worker.clone) {
+            worker.cloneCurrent = currentGLContext() == worker.clone && currentGLDevice() == device;
+            worker.seesMine = glIsTexture(mine) == GL_TRUE;
+            glGenTextures(1, &worker.theirs);
+            glBindTexture(GL_TEXTURE_2D, worker.theirs);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glFinish();
+        }
+        cloneMade.set_value();
+        mainLooked.get_future().wait();
+        if (worker.clone) {
+            glDeleteTextures(1, &worker.theirs);
+            deleteGLContext(worker.clone);
+        }
+    });
+    cloneMade.get_future().wait();
+    EXPECT_EQ(currentGLContext(), context) << "the worker moved the main thread's binding";
+    EXPECT_EQ(currentGLDevice(), device);
+    const bool mainSeesTheirs = worker.theirs != 0 && glIsTexture(worker.theirs) == GL_TRUE;
+    mainLooked.set_value();
+    thread.join();
+
+    EXPECT_EQ(worker.atStart, nullptr) << "a new thread has nothing current";
+    EXPECT_EQ(worker.deviceAtStart, nullptr);
+    EXPECT_FALSE(worker.tookMainContext) << "a context is current on one thread at a time";
+    ASSERT_NE(worker.clone, nullptr);
+    EXPECT_TRUE(worker.cloneCurrent);
+    EXPECT_TRUE(worker.seesMine);
+    EXPECT_TRUE(mainSeesTheirs);
+    EXPECT_EQ(currentGLContext(), context);
+    glDeleteTextures(1, &mine);
 }
 
 TEST_F(GLPlatformTest, ReleasingTheContextLeavesNoneCurrent) {

@@ -5,6 +5,8 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 
 using Engine::COpenGL;
 
@@ -149,6 +151,55 @@ TEST_F(OpenGLTest, CloneSharesObjectsAndDestroyingTwiceIsHarmless) {
     EXPECT_EQ(Platform::currentGLContext(), context);
     EXPECT_TRUE(glIsTexture(texture));
     glDeleteTextures(1, &texture);
+}
+
+// A worker clones the renderer's context while the GUI thread keeps it
+// current; textures made on either are valid on the other.
+TEST_F(OpenGLTest, AWorkerThreadClonesTheContextWhileTheGuiThreadKeepsItsOwn) {
+    CImage guiImage(2, 2, 4, CImage::Color), workerImage(2, 2, 4, CImage::Color);
+    std::memset(guiImage.getData(), 31, guiImage.size());
+    std::memset(workerImage.getData(), 47, workerImage.size());
+    Engine::CGLTextureObject fromGui, fromWorker;
+    ASSERT_TRUE(gl.textureObject(fromGui, guiImage, Engine::VisualEnum::FilterTrilinear, 1));
+
+    struct {
+        bool adoptedNothing = false;
+        Platform::GLContext clone = nullptr;
+        bool adoptedClone = false;
+        bool guiTextureValid = false;
+        bool uploaded = false;
+    } worker;
+    std::promise<void> uploaded, guiLooked;
+    std::thread thread([&] {
+        COpenGL renderer;
+        renderer.adoptCurrentContext();
+        worker.adoptedNothing = renderer.getGLContext() == nullptr && renderer.getDC() == nullptr;
+        worker.clone = gl.linkContextClone();
+        renderer.adoptCurrentContext();
+        worker.adoptedClone = renderer.getGLContext() == worker.clone && renderer.getDC() == device;
+        worker.guiTextureValid = !fromGui.isEmpty() && COpenGL::isValid(fromGui);
+        worker.uploaded =
+            renderer.textureObject(fromWorker, workerImage, Engine::VisualEnum::FilterTrilinear, 1);
+        glFinish();
+        uploaded.set_value();
+        guiLooked.get_future().wait();
+        Platform::deleteGLContext(worker.clone);
+    });
+    uploaded.get_future().wait();
+    EXPECT_EQ(Platform::currentGLContext(), context) << "the GUI thread's context moved";
+    const bool workerTextureValid = !fromWorker.isEmpty() && COpenGL::isValid(fromWorker);
+    guiLooked.set_value();
+    thread.join();
+
+    EXPECT_TRUE(worker.adoptedNothing) << "a thread without a context adopts nothing";
+    EXPECT_NE(worker.clone, nullptr);
+    EXPECT_TRUE(worker.adoptedClone);
+    EXPECT_TRUE(worker.guiTextureValid);
+    EXPECT_TRUE(worker.uploaded);
+    EXPECT_TRUE(workerTextureValid);
+    EXPECT_TRUE(COpenGL::isValid(fromWorker)) << "the clone's end leaves the shared textures";
+    gl.discardObject(fromGui);
+    gl.discardObject(fromWorker);
 }
 
 TEST_F(OpenGLTest, StatusCountsDistinctTextures) {

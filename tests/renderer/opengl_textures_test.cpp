@@ -432,3 +432,49 @@ TEST_F(OpenGLTest, UploadsIntoACapturedTextureKeepItsNameOnlyForItsShape) {
     EXPECT_EQ(width, 8);
     gl.discardObject(t);
 }
+
+// Textures go with the last context sharing them: the table forgets their
+// names and content, so a later context's own names and uploads work.
+TEST_F(OpenGLTest, TexturesEndWithTheLastContextSharingThem) {
+    const unsigned before = COpenGL::texture_table.count;
+    CImage kept = filled(4, 4, 4, 70), fresh = filled(4, 4, 4, 90);
+
+    COpenGL first;
+    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    first.adoptCurrentContext();
+    first.initDefaultExtensions();
+    Platform::GLContext clone = first.linkContextClone();
+    CGLTextureObject old;
+    ASSERT_TRUE(first.textureObject(old, kept, FilterTrilinear, 1));
+    Platform::deleteGLContext(clone);
+    ASSERT_TRUE(first.linkCallingThread());
+    EXPECT_TRUE(COpenGL::isValid(old)) << "made on the clone, kept by the context it shares with";
+    EXPECT_FALSE(old.isEmpty());
+    first.destroyContext();
+    EXPECT_EQ(COpenGL::texture_table.count, before);
+    EXPECT_TRUE(old.isEmpty());
+
+    COpenGL second;
+    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    second.adoptCurrentContext();
+    second.initDefaultExtensions();
+    CGLTextureObject newer, same;
+    ASSERT_TRUE(second.textureObject(newer, fresh, FilterTrilinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_EQ(COpenGL::getErrorCode(), 0);
+    EXPECT_TRUE(textureExists(newer.effectiveName()));
+    ASSERT_TRUE(second.textureObject(same, kept, FilterTrilinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_EQ(COpenGL::getErrorCode(), 0) << "nothing left to share";
+    EXPECT_TRUE(textureExists(same.effectiveName()));
+    EXPECT_NE(same.effectiveName(), newer.effectiveName());
+    EXPECT_EQ(std::memcmp(rgbaOf(GL_TEXTURE_2D, same.effectiveName()).data(), kept.getData(), 64), 0);
+
+    // The object of the ended context lets go without touching the others.
+    second.discardObject(old);
+    EXPECT_EQ(old.entry, nullptr);
+    EXPECT_TRUE(textureExists(same.effectiveName()));
+    second.discardObject(newer);
+    second.discardObject(same);
+    second.destroyContext();
+    EXPECT_EQ(COpenGL::texture_table.count, before);
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}

@@ -1,6 +1,7 @@
 // Contexts on real windows of the window layer (SDL's offscreen driver).
 
 #include "engine/renderer/opengl.h"
+#include "platform/fake_window_backend.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "support/gl_context.h"
@@ -32,6 +33,10 @@ class OpenGLWindowTest : public GLContextTest {
 protected:
     static void SetUpTestSuite() {
         GLContextTest::SetUpTestSuite();
+        registerWindowClass();
+    }
+
+    static void registerWindowClass() {
         if (!Platform::isWindowClass(windowClass)) {
             Platform::WindowClass c;
             c.name = windowClass;
@@ -199,4 +204,19 @@ TEST_F(OpenGLWindowTest, OwnWindowRetriesOnceOnAFreshWindowForSamples) {
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     EXPECT_EQ(samples, 4);
+}
+
+// The scripted window backend gives windows but no GL device: the window is
+// made, its device context is not.
+TEST_F(OpenGLWindowTest, OwnWindowWithoutADeviceReportsContextCreationFailure) {
+    Platform::Fake::install();
+    registerWindowClass();
+    TVisualConfig request = Engine::default_buffer_config;
+    Platform::Window w = gl.createWindow(windowClass, "no device", 0, 0, 64, 64, true, request);
+    const int code = COpenGL::getErrorCode();
+    Platform::Fake::remove();
+    registerWindowClass();
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(code, COpenGL::ERR_CONTEXT_CREATION_FAILED);
+    EXPECT_EQ(gl.window, nullptr);
 }

@@ -34,7 +34,10 @@ COpenGL::~COpenGL() = default;
 void COpenGL::adoptCurrentContext() {
     device_context = Platform::currentGLDevice();
     gl_context = Platform::currentGLContext();
-    gl_extensions.initialize(device_context);
+    // The extension registry is the process's: a thread without a context
+    // has nothing to read into it and leaves it to the contexts that exist.
+    if (gl_context)
+        gl_extensions.initialize(device_context);
 }
 
 void COpenGL::resizeLightList() {

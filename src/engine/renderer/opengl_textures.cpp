@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Engine {
@@ -251,16 +253,88 @@ bool usableFirstImage(const CImage& image) {
     return image.channels() >= 1 && image.channels() <= 4 && image.width() > 0 && image.height() > 0;
 }
 
+using TextureEntry = CDataModule<unsigned int>;
+
+// The share group whose context made each table entry, and the entries
+// whose group has ended while texture objects still held them: those left
+// the table (their GL names mean nothing now, and a later context may hand
+// out the same names) and live, empty, until their last holder lets go.
+// Guarded by vs_mutex.
+struct TextureOwnership {
+    std::unordered_map<const TextureEntry*, Platform::GLShareGroup> group;
+    std::unordered_set<TextureEntry*> ended;
+
+    ~TextureOwnership() {
+        for (TextureEntry* entry : ended)
+            delete entry;
+    }
+};
+
+TextureOwnership& ownership() {
+    static TextureOwnership owners;
+    return owners;
+}
+
+// The group's textures went with its last context: take its entries out of
+// the table, so that neither their names nor their content are handed out
+// again.
+void forgetGroupTextures(Platform::GLShareGroup group) {
+    System::CMutexLock lock(CVisualInterface::vs_mutex);
+    CModularDataTable<unsigned int>& table = COpenGL::texture_table;
+    TextureOwnership& owners = ownership();
+    for (auto it = owners.group.begin(); it != owners.group.end();) {
+        if (it->second != group) {
+            ++it;
+            continue;
+        }
+        TextureEntry* entry = const_cast<TextureEntry*>(it->first);
+        it = owners.group.erase(it);
+        if (table.current == entry)
+            table.current = nullptr;
+        table.removeNode(entry->contentNode, true);
+        table.identIndex.removeNode(entry->identNode, true);
+        entry->contentNode = nullptr;
+        entry->identNode = nullptr;
+        if (entry->references <= 0) {
+            delete entry;
+            continue;
+        }
+        // Holders see an empty texture object from now on.
+        entry->ident = 0;
+        entry->clear();
+        owners.ended.insert(entry);
+    }
+}
+
+void noteTextureOwner(const TextureEntry* entry) {
+    static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetGroupTextures), true);
+    (void)listening;
+    ownership().group[entry] = Platform::glShareGroup(Platform::currentGLContext());
+}
+
 } // namespace
 
 void COpenGL::releaseEntry(CGLTextureObject& t) {
     if (!t.entry)
         return;
     System::CMutexLock lock(vs_mutex);
+    TextureOwnership& owners = ownership();
+    auto ended = owners.ended.find(t.entry);
+    if (ended != owners.ended.end()) {
+        if (--t.entry->references <= 0) {
+            owners.ended.erase(ended);
+            delete t.entry;
+        }
+        t.entry = nullptr;
+        return;
+    }
     unsigned name = t.entry->ident;
+    const TextureEntry* entry = t.entry;
     if (texture_table.lookupIdent(name) && texture_table.current == t.entry &&
-        texture_table.discard(erase_unused_textures))
+        texture_table.discard(erase_unused_textures)) {
+        owners.group.erase(entry);
         glDeleteTextures(1, &name);
+    }
     t.entry = nullptr;
 }
 
@@ -367,6 +441,8 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     }
 
     t.entry = texture_table.insertSelection(name);
+    if (t.entry)
+        noteTextureOwner(t.entry);
     // The table owns the name now; the object refers to it by its entry.
     t.gl_name = 0;
     glBindTexture(GL_TEXTURE_1D, 0);
@@ -541,7 +617,10 @@ void COpenGL::duplicateTexture(const CGLTextureObject& t) {
     if (!t.entry)
         return;
     System::CMutexLock lock(vs_mutex);
-    if (texture_table.lookupIdent(t.entry->ident))
+    // Each holder releases once, also of an entry whose context has ended.
+    if (ownership().ended.count(t.entry))
+        ++t.entry->references;
+    else if (texture_table.lookupIdent(t.entry->ident))
         texture_table.increase();
 }
 

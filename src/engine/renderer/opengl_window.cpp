@@ -111,8 +111,9 @@ int choosePixelFormat(TVisualConfig& request, int plainFailure, bool& retry) {
 }
 
 // The device and a current context for the window in the chosen format;
-// false with error_code set, nothing left behind but the window.
-bool makeWindowContext(Platform::Window window, int format, Platform::GLDevice& device,
+// false with error_code set, nothing left behind but the window. A window
+// that gets no device reports deviceFailure.
+bool makeWindowContext(Platform::Window window, int format, int deviceFailure, Platform::GLDevice& device,
                        Platform::GLContext& context) {
     Platform::GLPixelFormat chosen;
     if (!Platform::describePixelFormat(format, chosen)) {
@@ -121,7 +122,7 @@ bool makeWindowContext(Platform::Window window, int format, Platform::GLDevice& 
     }
     device = Platform::windowGLDevice(window, chosen);
     if (!device) {
-        COpenGL::error_code = COpenGL::ERR_PFD_SET_FAILED;
+        COpenGL::error_code = deviceFailure;
         return false;
     }
     context = Platform::createGLContext(device, nullptr);
@@ -148,7 +149,8 @@ bool COpenGL::createContext(Platform::Window target, TVisualConfig& request) {
         return false;
     Platform::GLDevice device = nullptr;
     Platform::GLContext context = nullptr;
-    if (!makeWindowContext(target, format, device, context))
+    // The window's format may be set already, as a pixel format can be.
+    if (!makeWindowContext(target, format, ERR_PFD_SET_FAILED, device, context))
         return false;
     device_context = device;
     gl_context = context;
@@ -195,7 +197,9 @@ Platform::Window COpenGL::createWindow(const CString& className, const CString& 
         int format = choosePixelFormat(request, ERR_CONFIG_REJECTED, retry);
         Platform::GLDevice device = nullptr;
         Platform::GLContext context = nullptr;
-        if (!format || !makeWindowContext(window, format, device, context)) {
+        // A window of its own has no format yet: no device is no device
+        // context.
+        if (!format || !makeWindowContext(window, format, ERR_CONTEXT_CREATION_FAILED, device, context)) {
             Platform::destroyWindow(window); // takes its device along
             window = nullptr;
             return nullptr;
