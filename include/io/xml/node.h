@@ -119,7 +119,9 @@ public:
     // Replace the document by the file's or the text's elements. False when
     // the file cannot be opened (the document is then kept), read whole, or
     // fits no 32-bit size, when the text holds a NUL byte, or when it is
-    // malformed; the elements read up to a failure stay.
+    // malformed (a start tag whose element name is empty or could not be
+    // written back counts as malformed); the elements read up to a failure
+    // stay.
     bool loadFromFile(const CString& fileName);
     bool loadFromString(const CString& text);
     // Appends the elements of the text (which ends at its first NUL or at
