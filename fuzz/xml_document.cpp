@@ -1,6 +1,7 @@
 // Reads the input as an XML document through the character-array door and
 // the string door; a document read without failure is written in both
-// layouts and must read back to the same elements and attribute values.
+// layouts without refusal and must read back to the same elements and
+// attribute values.
 #include "io/xml/node.h"
 
 #include <cstdint>
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     for (bool pretty : {true, false}) {
         CStringBuffer written;
-        document.saveToStringBuffer(written, pretty);
+        if (!document.saveToStringBuffer(written, pretty)) {
+            std::fprintf(stderr, "loaded document cannot be saved (%s)\n", document.getError().c_str());
+            std::abort();
+        }
         XML::CContainer reread;
         if (!reread.loadFromString(written.toString()) || shape(reread.root) != shape(document.root)) {
             std::fprintf(stderr, "written document does not read back (%s)\n", reread.getError().c_str());

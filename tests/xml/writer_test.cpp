@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 using XML::CContainer;
 using XML::CNode;
@@ -45,6 +47,8 @@ std::string shape(const CNode& node) {
 
 } // namespace
 
+class XmlWriterFile : public TempDirTest {};
+
 TEST(XmlWriter, PrettyAndCompactLayouts) {
     CContainer document;
     buildSample(document);
@@ -72,14 +76,78 @@ TEST(XmlWriter, EncodeTable) {
     EXPECT_EQ(XML::encode("&amp;"), "&amp;amp;");
     EXPECT_EQ(XML::encode("plain"), "plain");
     EXPECT_EQ(XML::decode(XML::encode("a&b<c>\"d'&lt;")), "a&b<c>\"d'&lt;");
+}
 
+TEST(XmlWriter, NulInTextIsReportedTwiceAndLeftOut) {
     Platform::clearCapturedMessages();
-    CString withNul("a_b");
+    CString withNul("<_b");
     withNul.c_str()[1] = 0;
-    EXPECT_EQ(XML::encode(withNul), "ab");
-    const auto messages = Platform::capturedMessages();
-    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(XML::encode(withNul), "&lt;b");
+    auto messages = Platform::capturedMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].caption, "error");
     EXPECT_EQ(messages[0].text, "input strlen mismatch (3 != 1)");
+    EXPECT_EQ(messages[1].caption, "error");
+    EXPECT_EQ(messages[1].text, "strlen mismatch (6 != 4)");
+
+    // The writing goes on, and what it writes reads back.
+    Platform::clearCapturedMessages();
+    CContainer document;
+    CNode* a = document.root.newChild("a");
+    a->innerText = withNul;
+    a->set("k", withNul);
+    CStringBuffer out;
+    ASSERT_TRUE(document.saveToStringBuffer(out, false));
+    EXPECT_EQ(toString(out), "<a k=\"&lt;b\">&lt;b</a>");
+    EXPECT_EQ(Platform::capturedMessages().size(), 4u);
+}
+
+// A name that would read back as something else, or break the markup
+// around it, is refused: the save fails and writes nothing.
+TEST_F(XmlWriterFile, NamesThatCannotBeReadBackAreRefused) {
+    const std::string nul("a\0b", 3);
+    const char* elementNames[] = {"",     "a b", "a\tb", "/x",  "?",   "?x",
+                                  "!--c", "a/",  "a\"b", "a'b", "a>b", "a=b"};
+    const char* attributeNames[] = {"", "/", "a b", "x=", "a>", "\"open", "'x' y'"};
+    std::vector<CString> elements(std::begin(elementNames), std::end(elementNames));
+    elements.emplace_back(nul.data(), unsigned(nul.size()));
+    std::vector<CString> attributes(std::begin(attributeNames), std::end(attributeNames));
+    attributes.emplace_back(nul.data(), unsigned(nul.size()));
+
+    writeFile("kept.xml", "stored");
+    auto expectRefused = [&](const CContainer& source, const std::string& what) {
+        for (bool pretty : {true, false}) {
+            CContainer document;
+            document.root = source.root;
+            CStringBuffer out;
+            out << "kept";
+            EXPECT_FALSE(document.saveToStringBuffer(out, pretty)) << what;
+            EXPECT_EQ(toString(out), "kept") << what;
+            EXPECT_NE(document.getError().Length(), 0u) << what;
+            EXPECT_FALSE(document.saveToFile("kept.xml", pretty)) << what;
+            EXPECT_EQ(readFile("kept.xml"), "stored") << what;
+        }
+    };
+    for (const CString& name : elements) {
+        CContainer document;
+        document.root.newChild("r")->newChild(name)->innerText = "t";
+        expectRefused(document, std::string("element ") + name.c_str());
+    }
+    for (const CString& name : attributes) {
+        CContainer document;
+        document.root.newChild("r")->newChild("a")->set(name, "v");
+        expectRefused(document, std::string("attribute ") + name.c_str());
+    }
+
+    // Names that read back as they are still go out unchanged.
+    CContainer odd;
+    CNode* a = odd.root.newChild("a<b");
+    a->set("\"x y\"", "1");
+    a->set("b/", "2");
+    a->newChild("!x");
+    CStringBuffer out;
+    ASSERT_TRUE(odd.saveToStringBuffer(out, false));
+    EXPECT_EQ(toString(out), "<a<b \"x y\"=\"1\" b/=\"2\"><!x /></a<b>");
 }
 
 TEST(XmlWriter, NamesAreWrittenAsStored) {
@@ -89,8 +157,6 @@ TEST(XmlWriter, NamesAreWrittenAsStored) {
     document.saveToStringBuffer(out, false);
     EXPECT_EQ(toString(out), "<a n<=\"v\" />");
 }
-
-class XmlWriterFile : public TempDirTest {};
 
 TEST_F(XmlWriterFile, FileHasDeclarationAndCrLf) {
     CContainer empty;

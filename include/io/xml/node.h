@@ -80,8 +80,9 @@ CNode* createFrom(CNode* node, const CString& path, const CString& text);
 // as it stands.
 CString decode(const CString& text);
 CString decode(const char* text, unsigned length);
-// The text with '&', '"', '\'', '<' and '>' replaced by entities. A NUL
-// character is reported in an error message and left out.
+// The text with '&', '"', '\'', '<' and '>' replaced by entities. A text
+// holding a NUL character is reported in two error messages, one on the
+// input and one on the encoded text, and the NUL is left out.
 CString encode(const CString& text);
 
 // Writes the children of node (never node itself) with their subtrees. The
@@ -89,7 +90,14 @@ CString encode(const CString& text);
 // per level after indent, and leaves out the inner text of elements that
 // have children and every trailing text; the compact layout adds nothing and
 // writes every text in place. T takes C texts, CStrings and StrStream::nl.
-template <typename T> void writeToStream(T& out, const CNode* node, bool pretty, const CString& indent);
+// Names are written as they are; when one would not read back as itself
+// (an empty element name, one holding a blank, '=', '>', a quote or a NUL,
+// one starting with '/', '?' or "!--" or ending with '/'; an empty
+// attribute name, "/", or one with a blank, '=' or '>' outside quotes or an
+// unclosed quote), nothing is written and the result is false, with the
+// name in *reason when reason is given.
+template <typename T>
+bool writeToStream(T& out, const CNode* node, bool pretty, const CString& indent, CString* reason = nullptr);
 
 // A document: a root node without name, texts or attributes whose children
 // are the top-level elements.
@@ -111,7 +119,9 @@ public:
     // Replace the document by the file's or the text's elements. False when
     // the file cannot be opened (the document is then kept), read whole, or
     // fits no 32-bit size, when the text holds a NUL byte, or when it is
-    // malformed; the elements read up to a failure stay.
+    // malformed (a start tag whose element name is empty or could not be
+    // written back counts as malformed); the elements read up to a failure
+    // stay.
     bool loadFromFile(const CString& fileName);
     bool loadFromString(const CString& text);
     // Appends the elements of the text (which ends at its first NUL or at
@@ -121,10 +131,12 @@ public:
     const CString& getError() const { return error; }
 
     // The declaration line and the document, lines ended by CR LF. False,
-    // with the reason in getError(), when the file cannot be created or
-    // fully written.
+    // with the reason in getError(), when a name cannot be written (see
+    // writeToStream; the file is then left untouched), or when the file
+    // cannot be created or fully written.
     bool saveToFile(const CString& fileName, bool pretty);
-    // Appends the document without declaration, lines ended by LF.
+    // Appends the document without declaration, lines ended by LF. False,
+    // appending nothing, when a name cannot be written.
     bool saveToStringBuffer(CStringBuffer& out, bool pretty);
 
 private:

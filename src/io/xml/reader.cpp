@@ -1,5 +1,7 @@
 #include "io/xml/node.h"
 
+#include "names.h"
+
 #include "container/exception.h"
 #include "io/whole_file.h"
 
@@ -192,14 +194,21 @@ CDocumentReader::Token CDocumentReader::readToken(const char*& from, const char*
 bool CDocumentReader::startTag(const char* lessThan) {
     if (depth >= CContainer::MaxDepth)
         return fail("elements nested deeper than the reader's limit");
-    CNode* node = current->newChild(CString());
-    current = node;
-    ++depth;
     const char* p = lessThan + 1;
     const char* tokenBegin;
     const char* tokenEnd;
     readToken(p, tokenBegin, tokenEnd);
-    node->name = CString(tokenBegin, unsigned(tokenEnd - tokenBegin));
+    const CString elementName(tokenBegin, unsigned(tokenEnd - tokenBegin));
+    // No sound document has such a name, and no saved one could hold it.
+    if (!elementName.Length())
+        return fail("element without a name");
+    if (!isWritableElementName(elementName.c_str(), elementName.Length())) {
+        error = CString("element name '") + elementName + "' is not allowed";
+        return false;
+    }
+    CNode* node = current->newChild(elementName);
+    current = node;
+    ++depth;
     open = true;
 
     for (;;) {

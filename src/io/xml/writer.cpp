@@ -1,5 +1,7 @@
 #include "io/xml/node.h"
 
+#include "names.h"
+
 #include "io/string_file.h"
 #include "string/message.h"
 
@@ -14,6 +16,10 @@ CString encode(const CString& text) {
     const unsigned textLength = unsigned(std::strlen(text.c_str()));
     if (length != textLength)
         ErrMessage(CString("input strlen mismatch (") + CString(length) + " != " + CString(textLength) + ")");
+    // No XML text can hold a NUL character, so it is left out; the second
+    // check reports the encoded text as it would be with the NULs kept.
+    unsigned nulCount = 0;
+    unsigned encodedBeforeFirstNul = 0;
     CString out;
     unsigned copiedFrom = 0;
     const char* p = text.c_str();
@@ -36,8 +42,10 @@ CString encode(const CString& text) {
             entity = "&gt;";
             break;
         case 0:
+            if (!nulCount++)
+                encodedBeforeFirstNul = out.Length() + (i - copiedFrom);
             entity = "";
-            break; // no XML text can hold it
+            break;
         default:
             continue;
         }
@@ -48,6 +56,9 @@ CString encode(const CString& text) {
     if (!copiedFrom)
         return text;
     out += CString(p + copiedFrom, length - copiedFrom);
+    if (nulCount)
+        ErrMessage(CString("strlen mismatch (") + CString(out.Length() + nulCount) +
+                   " != " + CString(encodedBeforeFirstNul) + ")");
     return out;
 }
 
@@ -127,7 +138,14 @@ public:
 
 } // namespace
 
-template <typename T> void writeToStream(T& out, const CNode* node, bool pretty, const CString& indent) {
+template <typename T>
+bool writeToStream(T& out, const CNode* node, bool pretty, const CString& indent, CString* reason) {
+    CString why;
+    if (!checkNamesBelow(*node, why)) {
+        if (reason)
+            *reason = why;
+        return false;
+    }
     // The open elements, each with the index of its next child; the
     // children of stack[i] stand at level i.
     struct Frame {
@@ -152,26 +170,32 @@ template <typename T> void writeToStream(T& out, const CNode* node, bool pretty,
         else
             writeClosing(out, *child, pretty, childIndent);
     }
+    return true;
 }
 
-template void writeToStream<CStringBuffer>(CStringBuffer&, const CNode*, bool, const CString&);
-template void writeToStream<StringFile::CStringFile>(StringFile::CStringFile&, const CNode*, bool,
-                                                     const CString&);
+template bool writeToStream<CStringBuffer>(CStringBuffer&, const CNode*, bool, const CString&, CString*);
+template bool writeToStream<StringFile::CStringFile>(StringFile::CStringFile&, const CNode*, bool,
+                                                     const CString&, CString*);
 
 bool CContainer::saveToStringBuffer(CStringBuffer& out, bool pretty) {
-    writeToStream(out, &root, pretty, CString());
+    if (!writeToStream(out, &root, pretty, CString(), &error))
+        return false;
+    error = "";
     return true;
 }
 
 bool CContainer::saveToFile(const CString& fileName, bool pretty) {
+    // The whole text is made before the file is touched, so a refused tree
+    // leaves an existing file as it was.
+    CCrLfBuffer out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" << StrStream::nl;
+    if (!writeToStream(out, &root, pretty, CString(), &error))
+        return false;
     std::FILE* file = std::fopen(fileName.c_str(), "wb");
     if (!file) {
         error = CString("Unable to create/overwrite file '") + fileName + "'";
         return false;
     }
-    CCrLfBuffer out;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" << StrStream::nl;
-    writeToStream(out, &root, pretty, CString());
     const CStringBuffer& text = out.buffer;
     const bool written = std::fwrite(text.root(), 1, text.length(), file) == text.length();
     const bool closed = std::fclose(file) == 0;
