@@ -1,12 +1,18 @@
 // Drives the viewer program on a real X server (Xvfb in the tests):
 //   viewer_e2e_driver <quillmere> <data folder> [--screenshot <file.png>]
 // Copies the viewer's four input files from the data folder into a fresh
-// temporary folder, starts the viewer there, waits until its window is
-// mapped and frames keep changing it, presses C (clusters) and H (all controls) through XTest and waits for
+// temporary folder, starts the viewer there and waits until its window is
+// mapped and frames keep changing it. With the layout paused (Space) it
+// clicks on skills it finds on the screen: once after moving the pointer
+// through XTest, once after warping it (no device motion), and checks each
+// time that the skill under the pointer was selected; then it presses the
+// right button after a warp and checks that the camera did not turn. It
+// resumes the layout, presses C (clusters) and H (all controls) and waits for
 // the picture to answer, optionally saves the window as PNG, then holds
 // Escape until the viewer ends. Exit status 0 when the viewer ended with 0,
 // left its inputs as they were and wrote nothing but stringfile.log (and
 // opengl.log); otherwise the failing step is printed and the status is 1.
+// Prints how long the viewer took from its start to its first frame.
 
 #include "image/image.h"
 #include "image/magic.h"
@@ -17,6 +23,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +172,259 @@ Capture waitForFrames(Display* x, Window window, const Capture* before, const ch
     return current;
 }
 
+// The top right corner holds the frame-rate graph, which changes every
+// half second whatever the scene does; scene comparisons leave it out.
+bool inGraphCorner(const Capture& shot, int px, int py) {
+    return px >= shot.width * 7 / 10 && py < shot.height / 5;
+}
+
+// Pixels outside the graph corner that differ between two captures.
+std::size_t sceneDifference(const Capture& a, const Capture& b) {
+    if (a.width != b.width || a.height != b.height)
+        return std::size_t(-1);
+    std::size_t count = 0;
+    for (int py = 0; py < a.height; ++py)
+        for (int px = 0; px < a.width; ++px) {
+            const std::size_t at = (std::size_t(py) * a.width + px) * 3;
+            if (!inGraphCorner(a, px, py) &&
+                (a.rgb[at] != b.rgb[at] || a.rgb[at + 1] != b.rgb[at + 1] || a.rgb[at + 2] != b.rgb[at + 2]))
+                ++count;
+        }
+    return count;
+}
+
+// Small changes a still scene may show (a float step of the settling camera
+// that tips a few pixels).
+bool sameScene(const Capture& a, const Capture& b) {
+    return sceneDifference(a, b) <= std::size_t(a.width) * a.height / 10000;
+}
+
+// Waits until the scene stands still: a new frame (the graph corner
+// changed) shows the same scene as the capture before it.
+Capture waitUntilStill(Display* x, Window window, const char* what) {
+    Capture previous, current;
+    const bool ok = waitFor(answer_limit, [&] {
+        if (!capture(x, window, current))
+            return false;
+        const bool still = !previous.rgb.empty() && !(current == previous) && sameScene(current, previous);
+        previous = current;
+        return still;
+    });
+    if (!ok)
+        fail(what);
+    return current;
+}
+
+// The viewer's group colours on the light background. A node sprite is
+// white in its middle, so there it shows its group's colour exactly, and
+// only while it is drawn opaque: every sprite when nothing is selected,
+// only the selected one otherwise (the others are half transparent).
+const float group_colours[16][3] = {
+    {0.8f, 0, 0},     {0.7f, 0.7f, 0},  {0, 0.8f, 0},     {0, 0.8f, 0.8f},  {0, 0, 0.8f}, {0.8f, 0.4f, 0},
+    {0, 0.7f, 0.35f}, {0, 0.35f, 0.5f}, {0.5f, 0, 0},     {0.3f, 0.3f, 0},  {0, 0.5f, 0}, {0, 0.5f, 0.5f},
+    {0, 0, 0.5f},     {0.5f, 0.25f, 0}, {0, 0.5f, 0.25f}, {0, 0.25f, 0.5f},
+};
+
+int groupColourAt(const Capture& shot, int px, int py) {
+    const unsigned char* rgb = &shot.rgb[(std::size_t(py) * shot.width + px) * 3];
+    for (int colour = 0; colour < 16; ++colour) {
+        bool same = true;
+        for (int c = 0; c < 3 && same; ++c)
+            same = std::abs(int(rgb[c]) - int(std::lround(group_colours[colour][c] * 255))) <= 3;
+        if (same)
+            return colour;
+    }
+    return -1;
+}
+
+// The visible middle of an opaque sprite: a patch of one group colour.
+struct Sprite {
+    int colour;
+    double x, y; // centroid, window pixels
+    int width, height, pixels;
+    // The whole middle of a sprite that nothing covers is a disc.
+    bool whole() const {
+        return width >= 7 && std::abs(width - height) <= 2 && pixels * 10 >= width * height * 6;
+    }
+};
+
+// Opaque sprites in the capture: pixels of a group colour whose eight
+// neighbours have it too (which drops the thin bands where a sprite's rim,
+// or a blend, passes through another group's colour), joined into patches.
+std::vector<Sprite> opaqueSprites(const Capture& shot) {
+    const int w = shot.width, h = shot.height;
+    std::vector<int> colourOf(std::size_t(w) * h, -1);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            if (!inGraphCorner(shot, px, py))
+                colourOf[std::size_t(py) * w + px] = groupColourAt(shot, px, py);
+    std::vector<int> solid(colourOf.size(), -1);
+    for (int py = 1; py + 1 < h; ++py)
+        for (int px = 1; px + 1 < w; ++px) {
+            const int colour = colourOf[std::size_t(py) * w + px];
+            bool inside = colour >= 0;
+            for (int dy = -1; dy <= 1 && inside; ++dy)
+                for (int dx = -1; dx <= 1 && inside; ++dx)
+                    inside = colourOf[std::size_t(py + dy) * w + px + dx] == colour;
+            if (inside)
+                solid[std::size_t(py) * w + px] = colour;
+        }
+    std::vector<Sprite> sprites;
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < solid.size(); ++start) {
+        if (solid[start] < 0)
+            continue;
+        const int colour = solid[start];
+        int left = w, right = -1, top = h, bottom = -1, pixels = 0;
+        double sumX = 0, sumY = 0;
+        solid[start] = -1;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            const int px = int(at % w), py = int(at / w);
+            left = std::min(left, px), right = std::max(right, px);
+            top = std::min(top, py), bottom = std::max(bottom, py);
+            sumX += px, sumY += py, ++pixels;
+            const std::size_t next[4] = {at - 1, at + 1, at - w, at + w};
+            for (std::size_t n : next)
+                if (solid[n] == colour) {
+                    solid[n] = -1;
+                    stack.push_back(n);
+                }
+        }
+        sprites.push_back({colour, sumX / pixels, sumY / pixels, right - left + 1, bottom - top + 1, pixels});
+    }
+    return sprites;
+}
+
+double distance(double ax, double ay, double bx, double by) {
+    return std::hypot(ax - bx, ay - by);
+}
+
+// The largest whole sprite at least minCentre pixels from the window's
+// centre and minAway from (awayX, awayY). A click there selects that
+// skill (its projection is nearest the cursor) and is far from where a
+// stale cursor position would pick.
+Sprite chooseSprite(const Capture& shot, double minCentre, double awayX, double awayY, double minAway) {
+    const Sprite* best = nullptr;
+    const std::vector<Sprite> sprites = opaqueSprites(shot);
+    for (const Sprite& sprite : sprites)
+        if (sprite.whole() &&
+            distance(sprite.x, sprite.y, shot.width / 2.0, shot.height / 2.0) >= minCentre &&
+            distance(sprite.x, sprite.y, awayX, awayY) >= minAway && (!best || sprite.pixels > best->pixels))
+            best = &sprite;
+    if (!best)
+        fail("no node sprite found to click on");
+    return *best;
+}
+
+// Waits until exactly one sprite is opaque, of the target's colour, and
+// has come to the window's centre: the target was selected and the camera
+// glided to it. The camera moves its focus straight towards the selected
+// skill, so on its way the sprite stays on the line from where it was
+// clicked to the centre; a skill selected elsewhere comes along another.
+void expectSelected(Display* x, Window window, const Sprite& target, const char* what) {
+    Capture shot;
+    int onTheWay = 0;
+    bool arrived = false;
+    waitFor(answer_limit, [&] {
+        if (!capture(x, window, shot))
+            return false;
+        const double cx = shot.width / 2.0, cy = shot.height / 2.0;
+        double sumX = 0, sumY = 0, pixels = 0;
+        int colour = -1;
+        for (const Sprite& sprite : opaqueSprites(shot)) {
+            if (colour >= 0 && sprite.colour != colour)
+                return false; // several colours: not (yet) selected
+            colour = sprite.colour;
+            sumX += sprite.x * sprite.pixels, sumY += sprite.y * sprite.pixels, pixels += sprite.pixels;
+        }
+        if (colour < 0)
+            return false;
+        if (colour != target.colour)
+            fail(std::string(what) + ": a skill of another group was selected");
+        const double sx = sumX / pixels, sy = sumY / pixels;
+        const double away = distance(sx, sy, cx, cy);
+        if (away > 10) {
+            // Distance from the line through the clicked place and the centre.
+            const double dx = target.x - cx, dy = target.y - cy;
+            const double offLine = std::fabs((sx - cx) * dy - (sy - cy) * dx) / std::hypot(dx, dy);
+            if (offLine > std::max(6.0, 0.05 * std::hypot(dx, dy)))
+                fail(std::string(what) + ": the selected skill was not the one under the pointer");
+            ++onTheWay;
+            return false;
+        }
+        arrived = true;
+        return true;
+    });
+    if (!arrived)
+        fail(std::string(what) + ": the skill under the pointer was not selected");
+    if (onTheWay == 0)
+        fail(std::string(what) + ": the camera's way to the selected skill was not seen");
+}
+
+// Waits until no skill is selected (sprites of several groups are opaque
+// again) and the camera has come back to rest.
+void expectDeselected(Display* x, Window window, const char* what) {
+    Capture shot;
+    if (!waitFor(answer_limit, [&] {
+            if (!capture(x, window, shot))
+                return false;
+            std::set<int> colours;
+            for (const Sprite& sprite : opaqueSprites(shot))
+                colours.insert(sprite.colour);
+            return colours.size() >= 2;
+        }))
+        fail(what);
+    waitUntilStill(x, window, what);
+}
+
+void screenPoint(Display* x, Window window, double px, double py, int& rootX, int& rootY) {
+    Window child;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), int(std::lround(px)), int(std::lround(py)), &rootX,
+                          &rootY, &child);
+}
+
+// Moves the pointer as a device would (XTest motion).
+void movePointer(Display* x, Window window, double px, double py) {
+    int rootX, rootY;
+    screenPoint(x, window, px, py, rootX, rootY);
+    XTestFakeMotionEvent(x, -1, rootX, rootY, CurrentTime);
+    XSync(x, False);
+}
+
+// Puts the pointer somewhere without device motion, as pointer warping
+// tools, remote desktops and accessibility aids do.
+void warpPointer(Display* x, Window window, double px, double py) {
+    int rootX, rootY;
+    screenPoint(x, window, px, py, rootX, rootY);
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, rootX, rootY);
+    XSync(x, False);
+}
+
+void pressButton(Display* x, unsigned button, bool down) {
+    XTestFakeButtonEvent(x, button, down ? True : False, CurrentTime);
+    XSync(x, False);
+}
+
+// Two new frames: the viewer has read the pointer since it was moved (a
+// frame reads it before it handles the events that came meanwhile).
+void waitForTwoFrames(Display* x, Window window, const char* what) {
+    waitForFrames(x, window, nullptr, what);
+    waitForFrames(x, window, nullptr, what);
+}
+
+void clickAt(Display* x, Window window, double px, double py, bool warp) {
+    if (warp)
+        warpPointer(x, window, px, py);
+    else
+        movePointer(x, window, px, py);
+    waitForTwoFrames(x, window, "the viewer stopped drawing after the pointer moved");
+    pressButton(x, 1, true);
+    pressButton(x, 1, false);
+}
+
 void tapKey(Display* x, KeySym key) {
     const KeyCode code = XKeysymToKeycode(x, key);
     XTestFakeKeyEvent(x, code, True, CurrentTime);
@@ -204,6 +464,7 @@ int main(int argc, char** argv) {
     if (!XTestQueryExtension(x, &event, &error, &major, &minor))
         fail("the X server has no XTest extension");
 
+    const auto started = std::chrono::steady_clock::now();
     viewer = fork();
     if (viewer < 0)
         fail("cannot start the viewer");
@@ -226,11 +487,54 @@ int main(int argc, char** argv) {
         }))
         fail("the viewer's window was not mapped");
 
+    // The first frame: the window shows something. (Until then it is empty,
+    // one colour.)
+    Capture shown;
+    if (!waitFor(start_limit, [&] { return capture(x, window, shown) && !shown.uniform(); }))
+        fail("the viewer drew no frames");
+    const double firstFrameSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const Capture first = waitForFrames(x, window, nullptr, "the viewer drew no frames");
+    std::printf("viewer e2e: first frame shown %.2f s after the start\n", firstFrameSeconds);
     // Keys go to the focused window; without a window manager nobody else
     // gives it the focus.
     XSetInputFocus(x, window, RevertToParent, CurrentTime);
     XSync(x, False);
+
+    // Picking, with the layout paused so that the skills stay where they
+    // were found on the screen.
+    tapKey(x, XK_space);
+    const Capture still = waitUntilStill(x, window, "the scene did not stand still after Space");
+    const double centreX = still.width / 2.0, centreY = still.height / 2.0;
+    const double far = still.height * 0.3;
+    const Sprite moved = chooseSprite(still, far, centreX, centreY, 0);
+    clickAt(x, window, moved.x, moved.y, false);
+    expectSelected(x, window, moved, "click after device motion");
+    // The selected skill is now in the middle; a click on it deselects it.
+    clickAt(x, window, centreX, centreY, false);
+    expectDeselected(x, window, "the click on the selected skill did not deselect it");
+
+    // The last device position is the centre: a cursor position that missed
+    // the warp would pick there.
+    const Capture back = waitUntilStill(x, window, "the scene did not stand still");
+    const Sprite warped = chooseSprite(back, far, moved.x, moved.y, far / 2);
+    clickAt(x, window, warped.x, warped.y, true);
+    expectSelected(x, window, warped, "click after a warp");
+    clickAt(x, window, centreX, centreY, false);
+    expectDeselected(x, window, "the click on the selected skill did not deselect it");
+
+    // A right-button press without motion after a warp turns nothing.
+    warpPointer(x, window, still.width * 0.2, still.height * 0.8);
+    waitForTwoFrames(x, window, "the viewer stopped drawing after the warp");
+    const Capture beforePress = waitUntilStill(x, window, "the scene did not stand still");
+    pressButton(x, 3, true);
+    waitForTwoFrames(x, window, "the viewer stopped drawing with the right button down");
+    pressButton(x, 3, false);
+    const Capture afterPress = waitUntilStill(x, window, "the scene did not stand still");
+    if (!sameScene(beforePress, afterPress))
+        fail("a right-button press after a warp turned the camera (" +
+             std::to_string(sceneDifference(beforePress, afterPress)) + " pixels changed)");
+    tapKey(x, XK_space);
     tapKey(x, XK_c);
     tapKey(x, XK_h);
     const Capture answered = waitForFrames(x, window, &first, "the viewer stopped drawing after C and H");
