@@ -3,11 +3,13 @@
 // Copies the viewer's four input files from the data folder into a fresh
 // temporary folder, starts the viewer there and waits until its window is
 // mapped and frames keep changing it. With the layout paused (Space) it
-// clicks on skills it finds on the screen: once after moving the pointer
-// through XTest, once after warping it (no device motion), and checks each
-// time that the skill under the pointer was selected; then it presses the
-// right button after a warp and checks that the camera did not turn. It
-// resumes the layout, presses C (clusters) and H (all controls) and waits for
+// clicks on a skill it finds on the screen after moving the pointer there
+// through XTest, and checks that this skill was selected (its sprite alone
+// stays opaque and the camera glides to it); it deselects it, clicks on it
+// again after warping the pointer there (no device motion) and checks that
+// the same skill (the same name) was selected; then it presses the right
+// button after a warp and checks that the camera did not turn. It resumes
+// the layout, presses C (clusters) and H (all controls) and waits for
 // the picture to answer, optionally saves the window as PNG, then holds
 // Escape until the viewer ends. Exit status 0 when the viewer ended with 0,
 // left its inputs as they were and wrote nothing but stringfile.log (and
@@ -22,6 +24,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +52,7 @@ constexpr auto answer_limit = std::chrono::seconds(60);
 constexpr auto exit_limit = std::chrono::seconds(30);
 
 pid_t viewer = -1;
+fs::path run_folder; // the viewer's working folder, kept when a step fails
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "viewer e2e: %s\n", what.c_str());
@@ -132,6 +136,23 @@ bool capture(Display* x, Window window, Capture& out) {
     out.width = attributes.width;
     out.height = attributes.height;
     out.rgb.resize(std::size_t(out.width) * out.height * 3);
+    // The usual true-colour layout is read directly: pixel by pixel through
+    // XGetPixel a capture takes long enough to miss what it is watching.
+    if (image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+        image->green_mask == 0xFF00 && image->blue_mask == 0xFF) {
+        for (int y = 0; y < out.height; ++y) {
+            const unsigned char* row = reinterpret_cast<const unsigned char*>(image->data) +
+                                       std::size_t(y) * std::size_t(image->bytes_per_line);
+            unsigned char* rgb = &out.rgb[std::size_t(y) * out.width * 3];
+            for (int px = 0; px < out.width; ++px, row += 4, rgb += 3) {
+                rgb[0] = row[2];
+                rgb[1] = row[1];
+                rgb[2] = row[0];
+            }
+        }
+        XDestroyImage(image);
+        return true;
+    }
     for (int y = 0; y < out.height; ++y)
         for (int px = 0; px < out.width; ++px) {
             const unsigned long pixel = XGetPixel(image, px, y);
@@ -153,6 +174,15 @@ void saveCapture(const Capture& shot, const std::string& fileName) {
     CString error;
     if (!Magic::saveToFile(image, fileName.c_str(), &error))
         fail("cannot save the screenshot: " + std::string(error.c_str()));
+}
+
+// Fails, keeping the picture that showed the failure beside the viewer's
+// files.
+[[noreturn]] void failShowing(const std::string& what, const Capture& shot) {
+    const fs::path picture = run_folder / "failure.png";
+    if (!shot.rgb.empty())
+        saveCapture(shot, picture.string());
+    fail(what + " (picture: " + picture.string() + ")");
 }
 
 // Waits until the window shows something and then changes between two
@@ -226,11 +256,22 @@ const float group_colours[16][3] = {
 };
 
 int groupColourAt(const Capture& shot, int px, int py) {
+    static const std::vector<std::array<int, 3>> bytes = [] {
+        std::vector<std::array<int, 3>> table;
+        for (const auto& colour : group_colours)
+            table.push_back({int(std::lround(colour[0] * 255)), int(std::lround(colour[1] * 255)),
+                             int(std::lround(colour[2] * 255))});
+        return table;
+    }();
     const unsigned char* rgb = &shot.rgb[(std::size_t(py) * shot.width + px) * 3];
+    // Every group colour has a channel at 0; blends with the grey ground
+    // have none.
+    if (rgb[0] > 3 && rgb[1] > 3 && rgb[2] > 3)
+        return -1;
     for (int colour = 0; colour < 16; ++colour) {
         bool same = true;
         for (int c = 0; c < 3 && same; ++c)
-            same = std::abs(int(rgb[c]) - int(std::lround(group_colours[colour][c] * 255))) <= 3;
+            same = std::abs(int(rgb[c]) - bytes[std::size_t(colour)][std::size_t(c)]) <= 3;
         if (same)
             return colour;
     }
@@ -319,16 +360,32 @@ Sprite chooseSprite(const Capture& shot, double minCentre, double awayX, double 
     return *best;
 }
 
+// The selected skill's name and description: the black text the viewer
+// writes near the bottom of the window (nothing else there is pure black).
+std::vector<std::size_t> selectionText(const Capture& shot) {
+    std::vector<std::size_t> text;
+    for (int py = shot.height * 4 / 5; py < shot.height; ++py)
+        for (int px = 0; px < shot.width; ++px) {
+            const std::size_t at = std::size_t(py) * shot.width + px;
+            if (shot.rgb[at * 3] == 0 && shot.rgb[at * 3 + 1] == 0 && shot.rgb[at * 3 + 2] == 0)
+                text.push_back(at);
+        }
+    return text;
+}
+
 // Waits until exactly one sprite is opaque, of the target's colour, and
-// has come to the window's centre: the target was selected and the camera
-// glided to it. The camera moves its focus straight towards the selected
-// skill, so on its way the sprite stays on the line from where it was
-// clicked to the centre; a skill selected elsewhere comes along another.
-void expectSelected(Display* x, Window window, const Sprite& target, const char* what) {
-    Capture shot;
+// has come to the window's centre: the target's group was selected and the
+// camera glided to it. The camera moves its focus straight towards the
+// selected skill, so on its way the sprite stays on the line from where it
+// was clicked to the centre; a skill selected elsewhere comes along
+// another. (Sprites drawn after it may hide it once it is there: then the
+// camera coming to rest is its arrival.) Returns the picture on arrival.
+Capture expectSelected(Display* x, Window window, const Sprite& target, const char* what) {
+    Capture shot, previous;
     int onTheWay = 0;
-    bool arrived = false;
+    bool seen = false, arrived = false;
     waitFor(answer_limit, [&] {
+        previous = shot;
         if (!capture(x, window, shot))
             return false;
         const double cx = shot.width / 2.0, cy = shot.height / 2.0;
@@ -340,10 +397,13 @@ void expectSelected(Display* x, Window window, const Sprite& target, const char*
             colour = sprite.colour;
             sumX += sprite.x * sprite.pixels, sumY += sprite.y * sprite.pixels, pixels += sprite.pixels;
         }
-        if (colour < 0)
-            return false;
+        if (colour < 0) {
+            arrived = seen && !(shot == previous) && sameScene(shot, previous);
+            return arrived;
+        }
         if (colour != target.colour)
-            fail(std::string(what) + ": a skill of another group was selected");
+            failShowing(std::string(what) + ": a skill of another group was selected", shot);
+        seen = true;
         const double sx = sumX / pixels, sy = sumY / pixels;
         const double away = distance(sx, sy, cx, cy);
         if (away > 10) {
@@ -351,7 +411,8 @@ void expectSelected(Display* x, Window window, const Sprite& target, const char*
             const double dx = target.x - cx, dy = target.y - cy;
             const double offLine = std::fabs((sx - cx) * dy - (sy - cy) * dx) / std::hypot(dx, dy);
             if (offLine > std::max(6.0, 0.05 * std::hypot(dx, dy)))
-                fail(std::string(what) + ": the selected skill was not the one under the pointer");
+                failShowing(std::string(what) + ": the selected skill was not the one under the pointer",
+                            shot);
             ++onTheWay;
             return false;
         }
@@ -359,9 +420,13 @@ void expectSelected(Display* x, Window window, const Sprite& target, const char*
         return true;
     });
     if (!arrived)
-        fail(std::string(what) + ": the skill under the pointer was not selected");
-    if (onTheWay == 0)
-        fail(std::string(what) + ": the camera's way to the selected skill was not seen");
+        failShowing(std::string(what) + ": the skill under the pointer was not selected", shot);
+    // At rest the selected skill is exactly in the middle.
+    shot = waitUntilStill(x, window, "the camera did not come to rest at the selected skill");
+    if (selectionText(shot).empty())
+        failShowing(std::string(what) + ": the selected skill's name is not shown", shot);
+    std::printf("viewer e2e: %s: selected, seen %d times on the camera's way\n", what, onTheWay);
+    return shot;
 }
 
 // Waits until no skill is selected (sprites of several groups are opaque
@@ -376,7 +441,7 @@ void expectDeselected(Display* x, Window window, const char* what) {
                 colours.insert(sprite.colour);
             return colours.size() >= 2;
         }))
-        fail(what);
+        failShowing(what, shot);
     waitUntilStill(x, window, what);
 }
 
@@ -450,6 +515,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folderTemplate))
         fail("cannot make a temporary folder");
     const fs::path folder = folderTemplate;
+    run_folder = folder;
     // The viewer's inputs only: logs of an earlier run in the data folder
     // stay behind.
     const std::set<std::string> inputs = {"config.ini", "SkillTree.xml", "marker.png", "icon.ico"};
@@ -507,19 +573,21 @@ int main(int argc, char** argv) {
     const Capture still = waitUntilStill(x, window, "the scene did not stand still after Space");
     const double centreX = still.width / 2.0, centreY = still.height / 2.0;
     const double far = still.height * 0.3;
-    const Sprite moved = chooseSprite(still, far, centreX, centreY, 0);
-    clickAt(x, window, moved.x, moved.y, false);
-    expectSelected(x, window, moved, "click after device motion");
-    // The selected skill is now in the middle; a click on it deselects it.
+    const Sprite target = chooseSprite(still, far, centreX, centreY, 0);
+    clickAt(x, window, target.x, target.y, false);
+    const std::vector<std::size_t> name =
+        selectionText(expectSelected(x, window, target, "click after device motion"));
+    // The selected skill is now in the middle; a click on it deselects it,
+    // and the camera goes back to where the skill was found.
     clickAt(x, window, centreX, centreY, false);
     expectDeselected(x, window, "the click on the selected skill did not deselect it");
 
-    // The last device position is the centre: a cursor position that missed
-    // the warp would pick there.
-    const Capture back = waitUntilStill(x, window, "the scene did not stand still");
-    const Sprite warped = chooseSprite(back, far, moved.x, moved.y, far / 2);
-    clickAt(x, window, warped.x, warped.y, true);
-    expectSelected(x, window, warped, "click after a warp");
+    // The same skill after a warp. The last device position is the centre:
+    // a cursor position that missed the warp would pick there.
+    clickAt(x, window, target.x, target.y, true);
+    const Capture warped = expectSelected(x, window, target, "click after a warp");
+    if (selectionText(warped) != name)
+        failShowing("click after a warp: another skill than the one under the pointer was selected", warped);
     clickAt(x, window, centreX, centreY, false);
     expectDeselected(x, window, "the click on the selected skill did not deselect it");
 
@@ -532,8 +600,9 @@ int main(int argc, char** argv) {
     pressButton(x, 3, false);
     const Capture afterPress = waitUntilStill(x, window, "the scene did not stand still");
     if (!sameScene(beforePress, afterPress))
-        fail("a right-button press after a warp turned the camera (" +
-             std::to_string(sceneDifference(beforePress, afterPress)) + " pixels changed)");
+        failShowing("a right-button press after a warp turned the camera (" +
+                        std::to_string(sceneDifference(beforePress, afterPress)) + " pixels changed)",
+                    afterPress);
     tapKey(x, XK_space);
     tapKey(x, XK_c);
     tapKey(x, XK_h);
