@@ -599,7 +599,9 @@ int main(int argc, char** argv) {
     waitForTwoFrames(x, window, "the viewer stopped drawing with the right button down");
     pressButton(x, 3, false);
     const Capture afterPress = waitUntilStill(x, window, "the scene did not stand still");
-    if (!sameScene(beforePress, afterPress))
+    // A turn moves the whole scene (by a degree, thousands of pixels); the
+    // focus still settling from the last glide tips a few hundred at most.
+    if (sceneDifference(beforePress, afterPress) > std::size_t(still.width) * still.height / 100)
         failShowing("a right-button press after a warp turned the camera (" +
                         std::to_string(sceneDifference(beforePress, afterPress)) + " pixels changed)",
                     afterPress);
