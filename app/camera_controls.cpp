@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace Viewer {
 
@@ -41,6 +40,27 @@ void glideFocus(float* focus, float* velocity, const float* target, float t) {
     }
 }
 
+namespace {
+
+// Where the camera shows a point, in normalised device coordinates; false
+// for a point in the eye plane or behind the eye, which the user cannot see
+// there (a projection behind the eye comes out mirrored through it). The
+// depth range is not consulted.
+bool visibleAt(const Engine::CAspect<float>& camera, const float* point, float* screen) {
+    float eye[4];
+    Math::__transform(camera.modelview, point, eye);
+    eye[3] = 1;
+    float clip[4];
+    Math::__mult441(camera.projection, eye, clip);
+    if (!(clip[3] >= Math::getError<float>()))
+        return false;
+    screen[0] = clip[0] / clip[3];
+    screen[1] = clip[1] / clip[3];
+    return true;
+}
+
+} // namespace
+
 CSkill* pickSkill(const CSkillGraph& graph, const Engine::CAspect<float>& camera, float cursorX,
                   float cursorY, const CSkill* previous) {
     const float cursor[2] = {2 * cursorX - 1, 2 * cursorY - 1};
@@ -48,10 +68,9 @@ CSkill* pickSkill(const CSkillGraph& graph, const Engine::CAspect<float>& camera
     CSkill* picked = nullptr;
     for (unsigned i = 0; i < graph.skills.count(); ++i) {
         CSkill* skill = graph.skills[i];
-        // The validity result is not consulted: only a projection that
-        // wrote nothing (left NaN) keeps a skill out.
-        float screen[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
-        camera.pointToScreen(skill->position, screen);
+        float screen[2];
+        if (!visibleAt(camera, skill->position, screen))
+            continue;
         const float distance = Math::_distanceSquare2(screen, cursor);
         if (distance < best) {
             best = distance;

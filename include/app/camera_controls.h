@@ -40,8 +40,9 @@ void glideFocus(float* focus, float* velocity, const float* target, float t);
 // The skill a click selects at (cursorX, cursorY), window fractions with y
 // up: the skill whose projection by camera lies nearest the cursor with a
 // squared distance in normalised device coordinates below 0.05, the earlier
-// one on a tie. Skills behind the eye take part with the coordinates their
-// projection gives; skills in the eye plane have none and are skipped.
+// one on a tie. Only skills in front of the eye take part: those in the eye
+// plane have no projection, and those behind it would come out mirrored
+// where the user sees something else.
 // Clicking previous again (or clicking off every skill with none selected)
 // gives null.
 CSkill* pickSkill(const CSkillGraph& graph, const Engine::CAspect<float>& camera, float cursorX,

@@ -17,6 +17,29 @@
 
 namespace Viewer {
 
+// The largest value of related_ideal_distance, unrelated_min_distance,
+// node_max_speed and simulation_factor that the settings accept (a larger
+// one takes the default). With all four at most this, the layout's float
+// arithmetic cannot overflow for any document the reader accepts:
+// - a document holds fewer than 2^30 skills (the XML reader takes at most
+//   4 GiB, a skill row is at least six bytes), so a group centre and a
+//   force sum each add up fewer than 2^30 terms;
+// - skills start in [-50, 50]^3, and a step moves a skill by at most
+//   node_max_speed x simulation_factor <= 1e8 (the averaged force is
+//   capped first), so no coordinate passes 1e18 before 1e10 steps (about
+//   four months at a thousand frames a second);
+// - with coordinates up to 1e18 a distance L is at most 3.5e18 and its
+//   square 1.2e37, under the float limit of 3.4e38; a pair adds at most
+//   max(ideal, min / 2, L / 2) <= 1.8e18 to a force and the group pull at
+//   most L, so a force sum stays below 2^30 x 1.8e18 + L = 2e27, an
+//   averaged force below L (its square below 1.2e37), a centre sum below
+//   2^30 x 1e18 = 1.1e27, and node_max_speed squared is at most 1e8.
+// In practice the capped steps keep the skills within about
+// node_max_speed x simulation_factor of the origin (below 1.1e8 over
+// thousands of steps of the sample document at this bound), where the hull
+// builder's products of coordinates (up to the fourth power) stay finite too.
+constexpr float layout_parameter_max = 10000;
+
 struct TLayoutParameters {
     float related_ideal_distance = 4;
     float unrelated_min_distance = 20;

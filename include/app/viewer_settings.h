@@ -11,8 +11,10 @@
 //   builder/unrelated_min_distance  20
 // A missing key, a value that does not convert, and a value outside its
 // sensible range (a size, speed, factor or distance that is zero, negative
-// or not finite; colour bits outside 1 to 32) give the default, so that no
-// setting can drive the layout or the window into a degenerate state.
+// or not finite; a builder value above layout_parameter_max, 10000, at
+// which the layout's arithmetic could overflow; colour bits outside 1 to
+// 32) give the default, so that no setting can drive the layout or the
+// window into a degenerate state.
 
 #include "app/layout.h"
 #include "io/config/container.h"

@@ -2,6 +2,7 @@
 // contexts, and SDL events translated into window messages.
 
 #include "platform/clipboard.h"
+#include "platform/cursor.h"
 #include "platform/gl_context.h"
 #include "platform/last_error.h"
 #include "platform/mouse_hook.h"
@@ -334,6 +335,50 @@ TEST_F(SdlWindowTest, EventsBecomeWindowsMessages) {
     }
     EXPECT_TRUE(unhookWindowsHook(hook));
     EXPECT_TRUE(isWindow(window)) << "a close request leaves closing to the window procedure";
+}
+
+TEST_F(SdlWindowTest, CursorIsWhereTheWindowLastSawThePointer) {
+    GLDevice device = windowGLDevice(window, GLPixelFormat());
+    ASSERT_NE(device, nullptr) << lastError();
+    showWindow(window, SW_SHOW);
+    drain();
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(glDeviceWindow(device)));
+    WindowInfo info{};
+    ASSERT_TRUE(windowInfo(window, info));
+
+    // A pointer put somewhere without device motion (a warp by another
+    // program) is known only through the window's own events, in window
+    // coordinates; the cursor position is in screen coordinates.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = id;
+    motion.motion.x = 17;
+    motion.motion.y = 9;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    drain();
+    Point point{-1, -1};
+    ASSERT_TRUE(cursorPosition(point));
+    EXPECT_EQ(point.x, info.client.left + 17);
+    EXPECT_EQ(point.y, info.client.top + 9);
+
+    const struct {
+        Uint32 type;
+        int x, y;
+    } buttons[] = {{SDL_MOUSEBUTTONDOWN, 30, 40}, {SDL_MOUSEBUTTONUP, 31, 42}};
+    for (const auto& entry : buttons) {
+        SDL_Event button = buttonEvent(entry.type, SDL_BUTTON_RIGHT, entry.x, entry.y);
+        button.button.windowID = id;
+        ASSERT_EQ(SDL_PushEvent(&button), 1);
+        std::vector<Message> messages = drain();
+        ASSERT_TRUE(cursorPosition(point));
+        EXPECT_EQ(point.x, info.client.left + entry.x);
+        EXPECT_EQ(point.y, info.client.top + entry.y);
+        for (const Message& message : messages)
+            if (message.message == WM_RBUTTONDOWN || message.message == WM_RBUTTONUP) {
+                EXPECT_EQ(message.point.x, point.x) << "a button message carries where it happened";
+                EXPECT_EQ(message.point.y, point.y);
+            }
+    }
 }
 
 TEST_F(SdlWindowTest, FocusIsTakenWhereNoOneGivesItAndFollowsFocusEvents) {

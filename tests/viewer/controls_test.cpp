@@ -156,16 +156,20 @@ TEST(CameraControls, PickingSelectsNearestAndToggles) {
     EXPECT_EQ(pickSkill(g.graph, camera, 0.02f, 0.98f, nullptr), nullptr);
 }
 
-TEST(CameraControls, PickingTakesSkillsBehindTheEyeButNotInItsPlane) {
+TEST(CameraControls, PickingTakesOnlySkillsInFrontOfTheEye) {
     const Engine::CAngularCamera<float> camera = startCamera();
     // The eye sits at z = 100 looking towards -z; (20, 0, 200) lies behind
-    // it, and its projection is mirrored to the left of the centre.
+    // it, and its projection is mirrored to the left of the centre. A click
+    // there must not select what the user cannot see, but the skill seen
+    // near that place.
     PickGraph g;
     CSkill* behind = g.add(20, 0, 200);
     float x, y;
     cursorOver(camera, behind->position, x, y);
     EXPECT_LT(x, 0.5f);
-    EXPECT_EQ(pickSkill(g.graph, camera, x, y, nullptr), behind);
+    EXPECT_EQ(pickSkill(g.graph, camera, x, y, nullptr), nullptr);
+    CSkill* seen = g.add(-16, 0, 0);
+    EXPECT_EQ(pickSkill(g.graph, camera, x, y, nullptr), seen);
 
     PickGraph plane;
     plane.add(0, 0, 100); // in the eye plane: no projection

@@ -156,6 +156,41 @@ TEST(Layout, StepMovesARelatedPairTowardsEachOther) {
     expectVector(b->position, 1, 0, 0, "b");
 }
 
+TEST(Layout, StaysFiniteWithEveryParameterAtItsBound) {
+    // Groups of skills in chains of prerequisites, with links across
+    // groups, scattered as a document's skills are.
+    LayoutGraph g;
+    for (int group = 0; group < 4; ++group) {
+        CSkillGroup* members = g.graph.groups.append(new CSkillGroup);
+        for (int i = 0; i < 15; ++i) {
+            CSkill* skill = g.add(0, 0, 0, members);
+            skill->scatter(g.generator);
+            if (i > 0)
+                LayoutGraph::relate(skill, g.graph.skills[g.graph.skills.count() - 2]);
+            if (group > 0 && i == 7)
+                LayoutGraph::relate(skill, g.graph.skills[unsigned(i)]);
+        }
+    }
+    TLayoutParameters atBound;
+    atBound.node_max_speed = layout_parameter_max;
+    atBound.simulation_factor = layout_parameter_max;
+    atBound.related_ideal_distance = layout_parameter_max;
+    atBound.unrelated_min_distance = layout_parameter_max;
+    ObjectMath::CConvexHullBuilder<float> builder;
+    for (int step = 1; step <= 3000; ++step) {
+        layoutStep(g.graph, atBound);
+        if (step % 100 == 0)
+            rebuildHulls(g.graph, builder);
+        for (unsigned i = 0; i < g.graph.skills.count(); ++i) {
+            const float* p = g.graph.skills[i]->position;
+            ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+                << "skill " << i << " after " << step << " steps";
+        }
+    }
+    for (unsigned k = 0; k < g.graph.groups.count(); ++k)
+        EXPECT_GT(g.graph.groups[k]->hull.triangles.length(), 0u);
+}
+
 using LayoutDeathTest = testing::Test;
 
 namespace {

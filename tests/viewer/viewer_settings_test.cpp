@@ -97,6 +97,20 @@ TEST_F(ViewerSettingsTest, ValuesOutsideTheirRangeTakeTheDefault) {
         EXPECT_EQ(settings.layout.related_ideal_distance, 4) << value;
         EXPECT_EQ(settings.layout.unrelated_min_distance, 20) << value;
     }
+    // The layout's values have an upper bound (its arithmetic overflows
+    // beyond); sizes have none.
+    const std::string huge = "[display]\n    node_size = 1e30\n[builder]\n"
+                             "    node_max_speed = 10001\n    simulation_factor = 1e30\n"
+                             "    related_ideal_distance = 1e6\n    unrelated_min_distance = 2e4\n";
+    const TViewerSettings beyond = settingsOf(huge);
+    EXPECT_EQ(beyond.node_size, 1e30f);
+    EXPECT_EQ(beyond.layout.node_max_speed, 5);
+    EXPECT_EQ(beyond.layout.simulation_factor, 5);
+    EXPECT_EQ(beyond.layout.related_ideal_distance, 4);
+    EXPECT_EQ(beyond.layout.unrelated_min_distance, 20);
+    const TViewerSettings atBound = settingsOf("[builder]\n    node_max_speed = 10000\n");
+    EXPECT_EQ(atBound.layout.node_max_speed, layout_parameter_max);
+
     struct Case {
         const char* line;
         unsigned width;

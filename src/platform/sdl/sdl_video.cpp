@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace Platform {
 
 void prepareSdl() {
@@ -22,12 +24,61 @@ void prepareSdl() {
     (void)prepared;
 }
 
+namespace {
+
+// Drivers that draw where nobody can see it. SDL falls back to one of them
+// when no display answers; a program then runs unseen for ever.
+bool unseenDriver(const std::string& name) {
+    for (const char* unseen : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(name.c_str(), unseen) == 0)
+            return true;
+    return false;
+}
+
+// Whether SDL_VIDEODRIVER (a driver name or a comma-separated list) names
+// the driver.
+bool driverAskedFor(const std::string& name) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked)
+        return false;
+    const std::string list = asked;
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), name.c_str()) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool sdlVideoReady() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
+    // Without a display every try would go through all drivers again (and
+    // some print on the way); the answer stays until the request changes.
+    static std::string refusedRequest;
+    static bool refused = false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (refused && refusedRequest == (asked ? asked : "")) {
+        setLastErrorText("no display to show a window on");
+        return false;
+    }
     prepareSdl();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setLastErrorText(SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (unseenDriver(name) && !driverAskedFor(name)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        refused = true;
+        refusedRequest = asked ? asked : "";
+        setLastErrorText("no display to show a window on");
         return false;
     }
     return true;

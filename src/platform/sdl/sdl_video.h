@@ -11,7 +11,10 @@ void prepareSdl();
 // Starts SDL's video subsystem once, with the hints the layer relies on:
 // no signal handlers (a signal never turns into a quit request), the last
 // closed window does not quit, the mouse is captured while a button is
-// down. False with lastErrorText set when there is no video driver.
+// down. False with lastErrorText set when there is no video driver, and
+// when the only one that starts is one that nobody sees (offscreen, dummy)
+// unless SDL_VIDEODRIVER asks for it: without a reachable display a window
+// cannot be made, instead of being made where it is never shown.
 bool sdlVideoReady();
 // Sets SDL's GL attributes for the buffers of the format; SDL takes them
 // when it makes the next OpenGL window or context.

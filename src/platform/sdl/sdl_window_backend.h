@@ -59,6 +59,9 @@ private:
     bool makeNative(WindowRecord& window, const Rect& client, const GLPixelFormat& format);
     void borders(SDL_Window* window, int& left, int& top, int& right, int& bottom) const;
     void applyCursor();
+    // Records where a pointer event of the SDL window happened (window
+    // coordinates) as the cursor's screen position.
+    void notePointer(Uint32 windowId, int x, int y);
     void changeFocus(Window window);
     void translateKey(const SDL_KeyboardEvent& key);
     void translateButton(const SDL_MouseButtonEvent& button);
@@ -77,6 +80,8 @@ private:
     bool joysticksFailed_ = false;
     SDL_Joystick* joysticks_[16] = {};
     Window fullscreen_ = nullptr; // the window a mode switch made full screen
+    Point pointer_{0, 0};         // cursor position last seen by a window
+    bool pointerSeen_ = false;
 };
 
 } // namespace Platform

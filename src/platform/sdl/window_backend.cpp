@@ -18,6 +18,11 @@
 //   restoring a switched display mode.
 // - Joystick button and axis numbering is SDL's; at most six axes and 32
 //   buttons are reported.
+// - The cursor position is the one the layer's windows last saw (pointer
+//   motion and button events, and the layer's own warps): outside them it
+//   is where the pointer left, held at the window's edge, until it comes
+//   back or a button is held (the mouse is captured then). Before the first
+//   pointer event it is asked of the system.
 
 #include "sdl_window_backend.h"
 
@@ -233,22 +238,43 @@ bool SdlWindowBackend::waitForInput() {
 bool SdlWindowBackend::cursorPosition(Point& point) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !sdlVideoReady())
         return false;
+    if (pointerSeen_) {
+        point = pointer_;
+        return true;
+    }
+    // SDL's global position is refreshed only by device events (under X a
+    // warped pointer keeps its old place there), so it serves only until
+    // the windows have seen the pointer.
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     point = Point{x, y};
     return true;
 }
 
+void SdlWindowBackend::notePointer(Uint32 windowId, int x, int y) {
+    SDL_Window* native = SDL_GetWindowFromID(windowId);
+    if (!native)
+        return;
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(native, &left, &top);
+    pointer_ = Point{left + x, top + y};
+    pointerSeen_ = true;
+}
+
 bool SdlWindowBackend::warpCursor(Point point) {
     if (!sdlVideoReady())
         return false;
-    if (SDL_WarpMouseGlobal(point.x, point.y) == 0)
-        return true;
-    if (!focused_)
-        return false;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(sdlWindow(*focused_), &x, &y);
-    SDL_WarpMouseInWindow(sdlWindow(*focused_), point.x - x, point.y - y);
+    if (SDL_WarpMouseGlobal(point.x, point.y) != 0) {
+        if (!focused_)
+            return false;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(sdlWindow(*focused_), &x, &y);
+        SDL_WarpMouseInWindow(sdlWindow(*focused_), point.x - x, point.y - y);
+    }
+    // Read back at once, as the system's cursor is, not only once the
+    // motion event has come.
+    pointer_ = point;
+    pointerSeen_ = true;
     return true;
 }
 

@@ -283,8 +283,12 @@ void SdlWindowBackend::translate(const SDL_Event& event) {
             queueMessage(window, WM_CHAR, static_cast<WParam>(static_cast<unsigned char>(byte)), 1);
         break;
     }
+    case SDL_MOUSEMOTION:
+        notePointer(event.motion.windowID, event.motion.x, event.motion.y);
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        notePointer(event.button.windowID, event.button.x, event.button.y);
         translateButton(event.button);
         break;
     case SDL_MOUSEWHEEL:
