@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Lists {
 
@@ -42,7 +43,26 @@ CTreeNode::CTreeNode(const CString& name_, CPolyTree* subtree_)
 }
 
 CTreeNode::~CTreeNode() {
-    delete subtree;
+    // The levels below are taken apart from a work list: each level hands
+    // the levels of its groups over before it is deleted, so its nodes die
+    // without a subtree and the depth of a tree costs no stack.
+    if (!subtree)
+        return;
+    std::vector<CPolyTree*> pending{subtree};
+    subtree = nullptr;
+    while (!pending.empty()) {
+        CPolyTree* level = pending.back();
+        pending.pop_back();
+        const unsigned int n = *level;
+        for (unsigned int i = 0; i < n; ++i) {
+            CTreeNode* node = level->get(i);
+            if (node->subtree) {
+                pending.push_back(node->subtree);
+                node->subtree = nullptr;
+            }
+        }
+        delete level;
+    }
 }
 
 bool CTreeNode::isGroup() const {

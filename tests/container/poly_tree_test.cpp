@@ -280,6 +280,31 @@ TEST(PolyTreeListing, ReduceToDeletesSubtrees) {
     EXPECT_EQ(CountedNode::destroyed, 3);
 }
 
+// Each level holds a counted leaf and the group that leads one level down.
+void addChain(CPolyTree& root, unsigned depth) {
+    CPolyTree* level = &root;
+    for (unsigned i = 0; i < depth; ++i) {
+        level->add(new CountedNode("leaf"));
+        level = addGroup(*level, "g");
+    }
+}
+
+// Far deeper than the stack could take with one call per level.
+TEST(PolyTreeLifetime, DeepTreesAreClearedAndDestroyed) {
+    const int depth = 300000;
+    CountedNode::destroyed = 0;
+    {
+        CPolyTree root(TreeAppend);
+        addChain(root, depth);
+        root.clear();
+        EXPECT_EQ(unsigned(root), 0u);
+        EXPECT_EQ(CountedNode::destroyed, depth);
+
+        addChain(root, depth);
+    }
+    EXPECT_EQ(CountedNode::destroyed, 2 * depth);
+}
+
 TEST(PolyTreeListing, OnlyPlainNodesWithALevelAreGroups) {
     CPolyTree root(TreeAppend);
     CTreeNode* typed = new CTreeNode("t", new CPolyTree(TreeAppend));
