@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 namespace Lists {
 
@@ -29,6 +31,67 @@ struct PathComponent {
     }
 };
 
+void appendText(std::string& out, const CString& text) {
+    out.append(text.c_str(), text.Length());
+}
+
+// The start of a plain node's listing: its name in double quotes and a colon.
+void writeNodeHead(std::string& out, const CTreeNode& node) {
+    out += '"';
+    appendText(out, node.name);
+    out += "\":";
+}
+
+// The listing of a level and everything below it, written into one text. A
+// plain node's listing, which holds its level's, is written in place rather
+// than through its list(), so each level's text is written once instead of
+// being copied again at every level above it. Nodes of other kinds list
+// themselves.
+void writeListing(std::string& out, CPolyTree& top, const CString& indent) {
+    struct OpenLevel {
+        CPolyTree* level;
+        unsigned int next;   // node to list next
+        unsigned int blanks; // indent of the level: the caller's and this many blanks
+    };
+    const auto writeIndent = [&](unsigned int blanks) {
+        appendText(out, indent);
+        out.append(blanks, ' ');
+    };
+    std::vector<OpenLevel> open{{&top, 0, 0}};
+    while (!open.empty()) {
+        const OpenLevel current = open.back();
+        const unsigned int n = *current.level;
+        if (current.next == n) {
+            writeIndent(current.blanks);
+            out += "Count: ";
+            appendText(out, CString(n));
+            open.pop_back();
+            if (!open.empty())
+                out += '\n'; // ends the line of the node that owns the level
+            continue;
+        }
+        ++open.back().next;
+        CTreeNode* node = current.level->get(current.next);
+        writeIndent(current.blanks);
+        appendText(out, node->type);
+        out += ' ';
+        if (typeid(*node) != typeid(CTreeNode)) {
+            const std::string inner =
+                std::string(indent.c_str(), indent.Length()) + std::string(current.blanks + 1, ' ');
+            appendText(out, node->list(CString(inner.data(), unsigned(inner.size()))));
+            out += '\n';
+            continue;
+        }
+        writeNodeHead(out, *node);
+        if (!node->subtree) {
+            out += "NA\n";
+            continue;
+        }
+        out += '\n';
+        open.push_back({node->subtree, 0, current.blanks + 2});
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------- nodes
@@ -42,7 +105,26 @@ CTreeNode::CTreeNode(const CString& name_, CPolyTree* subtree_)
 }
 
 CTreeNode::~CTreeNode() {
-    delete subtree;
+    // The levels below are taken apart from a work list: each level hands
+    // the levels of its groups over before it is deleted, so its nodes die
+    // without a subtree and the depth of a tree costs no stack.
+    if (!subtree)
+        return;
+    std::vector<CPolyTree*> pending{subtree};
+    subtree = nullptr;
+    while (!pending.empty()) {
+        CPolyTree* level = pending.back();
+        pending.pop_back();
+        const unsigned int n = *level;
+        for (unsigned int i = 0; i < n; ++i) {
+            CTreeNode* node = level->get(i);
+            if (node->subtree) {
+                pending.push_back(node->subtree);
+                node->subtree = nullptr;
+            }
+        }
+        delete level;
+    }
 }
 
 bool CTreeNode::isGroup() const {
@@ -50,10 +132,15 @@ bool CTreeNode::isGroup() const {
 }
 
 CString CTreeNode::list(const CString& indent) {
-    CString text = "\"" + name + "\":";
-    if (subtree)
-        return text + "\n" + subtree->list(indent + " ");
-    return text + "NA";
+    std::string text;
+    writeNodeHead(text, *this);
+    if (subtree) {
+        text += '\n';
+        writeListing(text, *subtree, indent + " ");
+    } else {
+        text += "NA";
+    }
+    return CString(text.data(), unsigned(text.size()));
 }
 
 CKeyNode::CKeyNode(const CString& name_, const CString& value_) : CTreeNode(name_), value(value_) {
@@ -321,14 +408,9 @@ CString CPolyTree::name() {
 }
 
 CString CPolyTree::list(const CString& indent) {
-    const unsigned int n = *this;
-    const CString inner = indent + " ";
-    CString text;
-    for (unsigned int i = 0; i < n; ++i) {
-        CTreeNode* node = get(i);
-        text += indent + node->type + " " + node->list(inner) + "\n";
-    }
-    return text + indent + "Count: " + CString(n);
+    std::string text;
+    writeListing(text, *this, indent);
+    return CString(text.data(), unsigned(text.size()));
 }
 
 // ----------------------------------------------------------------- cursor

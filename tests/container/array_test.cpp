@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -413,6 +414,43 @@ TEST_F(ArrayTest, DamagedOwnFormsAreRejected) {
         EXPECT_FALSE(a.deserialize(in, ISerializable::OwnCount));
         EXPECT_TRUE(a == blobs({"old"}));
     }
+}
+
+// A stream that hands over what it still holds before it fails, as a file
+// does at its end.
+struct PartialReadStream : IReadStream {
+    std::vector<unsigned char> bytes;
+    size_t position = 0;
+    explicit PartialReadStream(std::vector<unsigned char> source) : bytes(std::move(source)) {}
+    bool read(void* data, unsigned int size) override {
+        const size_t available = std::min<size_t>(size, bytes.size() - position);
+        if (available)
+            std::memcpy(data, bytes.data() + position, available);
+        position += available;
+        return available == size;
+    }
+};
+
+// An array that already has the length read is not read in place: a failed
+// read keeps every old element.
+TEST_F(ArrayTest, FailedReadIntoAnArrayOfThatLengthKeepsIt) {
+    CArray<int> counted = ints({7, 8, 9});
+    PartialReadStream withCount(bytesOf({3, 1, 2}));
+    EXPECT_FALSE(counted.deserialize(withCount, ISerializable::OwnCount));
+    EXPECT_EQ(values(counted), (std::vector<int>{7, 8, 9}));
+
+    CArray<int> section = ints({7, 8, 9});
+    PartialReadStream fixed(bytesOf({1, 2}));
+    EXPECT_FALSE(section.deserialize(fixed, 12));
+    EXPECT_EQ(values(section), (std::vector<int>{7, 8, 9}));
+
+    MemoryWriteStream good;
+    ASSERT_TRUE(blobs({"one", "two", "six"}).serialize(good, true));
+    const std::vector<unsigned char> truncated(good.bytes.begin(), good.bytes.end() - 2);
+    CArray<Blob> own = blobs({"a", "b", "c"});
+    MemoryReadStream in(truncated);
+    EXPECT_FALSE(own.deserialize(in, ISerializable::OwnCount));
+    EXPECT_TRUE(own == blobs({"a", "b", "c"}));
 }
 
 TEST(ArrayDeathTest, DeserializerThrowsEvenAfterShutdown) {

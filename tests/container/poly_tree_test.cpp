@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,31 @@ TEST(PolyTreeListing, Formats) {
     EXPECT_EQ(key.type, "Key");
 }
 
+// Every level's text is written once, not copied again at every level above
+// it: a chain of a few thousand levels lists at once.
+TEST(PolyTreeListing, DeepTreesListEveryLevel) {
+    const unsigned depth = 3000;
+    CPolyTree root(TreeAppend);
+    CPolyTree* level = &root;
+    for (unsigned i = 0; i < depth; ++i)
+        level = addGroup(*level, "g");
+    addKey(*level, "k", "v");
+
+    const CString listed = root.list(">");
+    const std::string text(listed.c_str(), listed.Length());
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start <= text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), 2 * depth + 2);
+    EXPECT_EQ(lines[0], ">Default \"g\":");
+    EXPECT_EQ(lines[1], ">  Default \"g\":");
+    EXPECT_EQ(lines[depth], ">" + std::string(2 * depth, ' ') + "Key k(v)");
+    EXPECT_EQ(lines[depth + 1], ">" + std::string(2 * depth, ' ') + "Count: 1");
+    EXPECT_EQ(lines.back(), ">Count: 1");
+}
+
 TEST(PolyTreeListing, ReduceToDeletesSubtrees) {
     CountedNode::destroyed = 0;
     {
@@ -278,6 +304,31 @@ TEST(PolyTreeListing, ReduceToDeletesSubtrees) {
         EXPECT_EQ(unsigned(root), 1u);
     }
     EXPECT_EQ(CountedNode::destroyed, 3);
+}
+
+// Each level holds a counted leaf and the group that leads one level down.
+void addChain(CPolyTree& root, unsigned depth) {
+    CPolyTree* level = &root;
+    for (unsigned i = 0; i < depth; ++i) {
+        level->add(new CountedNode("leaf"));
+        level = addGroup(*level, "g");
+    }
+}
+
+// Far deeper than the stack could take with one call per level.
+TEST(PolyTreeLifetime, DeepTreesAreClearedAndDestroyed) {
+    const int depth = 300000;
+    CountedNode::destroyed = 0;
+    {
+        CPolyTree root(TreeAppend);
+        addChain(root, depth);
+        root.clear();
+        EXPECT_EQ(unsigned(root), 0u);
+        EXPECT_EQ(CountedNode::destroyed, depth);
+
+        addChain(root, depth);
+    }
+    EXPECT_EQ(CountedNode::destroyed, 2 * depth);
 }
 
 TEST(PolyTreeListing, OnlyPlainNodesWithALevelAreGroups) {

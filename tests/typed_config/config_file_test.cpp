@@ -227,6 +227,53 @@ TEST_F(ConfigFileTest, IncludeDepthIsLimited) {
     EXPECT_EQ(file.count("s"), depth);
 }
 
+TEST_F(ConfigFileTest, HeadersAreLimitedInComponents) {
+    const auto dotted = [](unsigned components) {
+        std::string header = "[a";
+        for (unsigned i = 1; i < components; ++i)
+            header += ".a";
+        return header + "]";
+    };
+    const unsigned limit = CConfigFile::MaxHeaderComponents;
+    writeFile("fits", dotted(limit) + "\nk = 1\n[a. .a.]\nj = 2");
+    CConfigFile fits;
+    EXPECT_TRUE(fits.import("fits")) << fits.listErrors().c_str();
+    EXPECT_TRUE(fits.defined("a.a.j"));
+
+    for (unsigned components : {limit + 1, 300000u}) {
+        SCOPED_TRACE(components);
+        writeFile("deep", "[s]\n" + dotted(components) + "\nk = 1\n[t]\nj = 2");
+        CConfigFile file;
+        EXPECT_FALSE(file.import("deep"));
+        // The refused header opens no section, so its entries have none.
+        EXPECT_EQ(errorsOf(file),
+                  (std::vector<std::string>{"header of more than 1000 dotted components in line 2 of 'deep' ",
+                                            "CONTEXT UNDEFINED (k = 1) in line 3 of 'deep' "}));
+        EXPECT_EQ(namesAt(file), (std::vector<std::string>{"s", "t"}));
+        EXPECT_TRUE(file.defined("t.j"));
+    }
+}
+
+// The text-file reader ends a line at a NUL; the line must not count as
+// read in full.
+TEST_F(ConfigFileTest, LinesHoldingANulAreFaulty) {
+    using namespace std::string_literals;
+    writeFile("a", "[s]\nname = abc\0def\r\nx = 1\r\0\n// note \0 */\nlast = 2\n\0"s);
+    CConfigFile file;
+    EXPECT_FALSE(file.import("a"));
+    EXPECT_EQ(errorsOf(file), (std::vector<std::string>{"line holds a NUL byte in line 2 of 'a' ",
+                                                        "line holds a NUL byte in line 4 of 'a' ",
+                                                        "line holds a NUL byte in line 5 of 'a' ",
+                                                        "line holds a NUL byte in line 7 of 'a' "}));
+    EXPECT_EQ(namesAt(*file.get(0)->subtree), (std::vector<std::string>{"x", "last"}));
+
+    CConfigFile fed;
+    feed(fed, {"[s]"});
+    EXPECT_EQ(fed.parseLine(CString("name = abc\0def", 14)), -2);
+    EXPECT_EQ(errorsOf(fed), std::vector<std::string>{"line holds a NUL byte in line 0 of '<>' "});
+    EXPECT_FALSE(fed.defined("s.name"));
+}
+
 TEST_F(ConfigFileTest, ResetEmptiesTreeErrorsAndContextStack) {
     CConfigFile file;
     feed(file, {"[s]", "x"});

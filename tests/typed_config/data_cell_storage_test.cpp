@@ -184,6 +184,17 @@ TEST_F(DataCellStorageTest, AppendReadsIntoTheDefinition) {
 
     CDataCell simple(node("int"));
     EXPECT_FALSE(simple.append(h.get()));
+
+    // A definition without a data type has no binary form to read.
+    for (const char* text : {"selection from { }", "multikey { } of int"}) {
+        SCOPED_TRACE(text);
+        CDataNode* untyped = node(text);
+        CDataCell cell(untyped);
+        File g = fileWith(bytes({1, 0, 0, 0}));
+        EXPECT_FALSE(cell.append(g.get()));
+        EXPECT_FALSE(cell.append(g.get(), "x"));
+        EXPECT_EQ(untyped->definition->count(), 0u);
+    }
 }
 
 TEST_F(DataCellStorageTest, AddressTable) {

@@ -88,6 +88,16 @@ TEST(DataElement, ShortReadFailsAndKeepsTheValue) {
         EXPECT_FALSE(element->load(f.get()));
         EXPECT_EQ(std::string(element->getAsString().c_str()), before);
     }
+
+    // A bare view keeps the caller's bytes whole, small or large.
+    for (unsigned size : {3u, 12u}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> callerBytes(size, 0xAA);
+        CDataElement view(callerBytes.data(), size);
+        File f = fileWith(std::string(size - 1, '\x01'));
+        EXPECT_FALSE(view.load(f.get()));
+        EXPECT_EQ(callerBytes, std::vector<unsigned char>(size, 0xAA));
+    }
 }
 
 TEST(DataElement, TextConversion) {

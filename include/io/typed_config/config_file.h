@@ -26,6 +26,9 @@ public:
     // Files open at once through nested includes, the top-level file
     // included; a deeper include is reported and not read.
     static constexpr unsigned MaxIncludeDepth = 32;
+    // Dotted components of a section header, and so the depth of the tree;
+    // a longer header is reported and opens no section.
+    static constexpr unsigned MaxHeaderComponents = 1000;
 
     std::int32_t error = 0;              // code of the last fault, 0 for none
     Lists::CStringList errors;           // every message, in order
@@ -59,7 +62,8 @@ public:
     // already (a loop) or the include depth is reached.
     void subImport(const CString& path);
     // Parses one line: 0 after an empty line or a header, -3 for an entry
-    // before any header, else the current error code.
+    // before any header, else the current error code. A line holding a NUL
+    // byte is reported and does not apply.
     int parseLine(const CString& line);
 
     int getError() const { return error; }

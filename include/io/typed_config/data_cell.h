@@ -72,7 +72,7 @@ public:
     // Surplus values of a fixed multikey record are skipped.
     bool load(std::FILE* f);
     // Appends an entry read from f to the definition; false when there is
-    // no definition or the read fails.
+    // no definition, it has no data type, or the read fails.
     bool append(std::FILE* f);
     // The same; a string entry is then set to its text without enclosing
     // double quotes, followed by "//" and suffix.

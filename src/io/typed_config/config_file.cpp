@@ -5,7 +5,11 @@
 #include "io/string_file.h"
 #include "string/number_format.h"
 
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace Config {
 
@@ -35,6 +39,58 @@ CString inner(const CString& text) {
 
 bool equalsIgnoringCase(const CString& text, const char* word) {
     return strcasecmp(text.c_str(), word) == 0;
+}
+
+const char* const NulLineMessage = "line holds a NUL byte";
+
+// Components of a dotted section name as the tree cuts them: at ".", with
+// blank ones dropped.
+unsigned pathComponents(const CString& path) {
+    unsigned count = 0;
+    bool filled = false;
+    for (const char* p = path.c_str();; ++p) {
+        if (*p == '.' || !*p) {
+            count += filled;
+            filled = false;
+            if (!*p)
+                return count;
+        } else if (*p != ' ' && *p != '\t') {
+            filled = true;
+        }
+    }
+}
+
+// Numbers of the lines of a regular file that hold a NUL byte, counted as
+// the text-file reader counts them (CR, LF or CR LF ends a line). That
+// reader ends such a line at the NUL and never shows the rest.
+std::vector<std::uint32_t> linesWithNul(const char* path) {
+    std::vector<std::uint32_t> lines;
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return lines;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return lines;
+    std::uint32_t line = 1;
+    bool afterCR = false;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = chunk[i];
+            if (c == '\n' && afterCR) {
+                afterCR = false;
+                continue;
+            }
+            afterCR = c == '\r';
+            if (c == '\r' || c == '\n')
+                ++line;
+            else if (!c && (lines.empty() || lines.back() != line))
+                lines.push_back(line);
+        }
+    }
+    std::fclose(f);
+    return lines;
 }
 
 } // namespace
@@ -121,11 +177,28 @@ void CConfigFile::readFile(const char* path) {
         return;
     }
     fileName = path;
+    // A line with a NUL reaches us cut short, or not at all: each is
+    // reported in its place and none of them applies.
+    const std::vector<std::uint32_t> nulLines = linesWithNul(path);
+    std::size_t nextNul = 0;
+    const auto reportNulLine = [&] {
+        lineNumber = std::int32_t(nulLines[nextNul++]);
+        fault(-2, NulLineMessage);
+    };
     CString line;
     while (file >> line) {
-        lineNumber = std::int32_t(file.lineNumber);
-        parseLine(line);
+        const std::uint32_t number = file.lineNumber;
+        bool holdsNul = false;
+        while (nextNul < nulLines.size() && nulLines[nextNul] <= number) {
+            holdsNul = nulLines[nextNul] == number;
+            reportNulLine();
+        }
+        lineNumber = std::int32_t(number);
+        if (!holdsNul)
+            parseLine(line);
     }
+    while (nextNul < nulLines.size())
+        reportNulLine();
 }
 
 void CConfigFile::subImport(const CString& path) {
@@ -174,12 +247,24 @@ void CConfigFile::subImport(const CString& path) {
 int CConfigFile::parseLine(const CString& line) {
     Lists::CStringList& splitter = div();
     configureSplitter(splitter);
+    // Everything past a NUL would be lost to the C texts below.
+    if (std::memchr(line.c_str(), 0, line.Length())) {
+        fault(-2, NulLineMessage);
+        return error;
+    }
     const CString t = killTabs(line).Trim();
     if (!t.Length())
         return 0;
 
     if (t.Length() >= 2 && t.c_str()[0] == '[' && t.c_str()[t.Length() - 1] == ']') {
         const CString h(t.c_str() + 1, t.Length() - 2);
+        if (pathComponents(h) > MaxHeaderComponents) {
+            // The entries below it belong to no section then.
+            context = nullptr;
+            inExternal = inDefinitions = false;
+            fault(-2, "header of more than " + IntToStr(int(MaxHeaderComponents)) + " dotted components");
+            return error;
+        }
         if (equalsIgnoringCase(h, "EXTERNAL") || equalsIgnoringCase(h, "DEFINITIONS"))
             context = enrich(h.LowerCase());
         else

@@ -170,7 +170,11 @@ bool CDataCell::load(std::FILE* f) {
 }
 
 bool CDataCell::append(std::FILE* f) {
-    return effectiveKind() != FieldSimple && dataNode->definition && dataNode->definition->load(f);
+    CGroupNode* definition = dataNode->definition;
+    if (effectiveKind() == FieldSimple || !definition)
+        return false;
+    // A definition without a data type has no binary form: nothing to read.
+    return definition->type >= 0 && definition->type < DataTypeCount && definition->load(f);
 }
 
 bool CDataCell::append(std::FILE* f, const CString& suffix) {

@@ -6,6 +6,7 @@
 #include "string/number_format.h"
 
 #include <cstring>
+#include <vector>
 
 namespace Config {
 
@@ -27,12 +28,16 @@ bool CDataElement::load(std::FILE* f) {
     if (!static_size)
         return true;
     // Read aside first so a short read leaves the value as it was.
-    unsigned char scratch[8];
-    unsigned char* target = static_size <= sizeof scratch ? scratch : static_cast<unsigned char*>(data_pntr);
-    if (std::fread(target, 1, static_size, f) != static_size)
+    unsigned char small[8];
+    std::vector<unsigned char> large;
+    unsigned char* scratch = small;
+    if (static_size > sizeof small) {
+        large.resize(static_size);
+        scratch = large.data();
+    }
+    if (std::fread(scratch, 1, static_size, f) != static_size)
         return false;
-    if (target == scratch)
-        std::memcpy(data_pntr, scratch, static_size);
+    std::memcpy(data_pntr, scratch, static_size);
     return true;
 }
 
