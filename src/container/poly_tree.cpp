@@ -435,14 +435,20 @@ void CPolyTree::resetCursor() {
     looped = false;
 }
 
+// From a work list, so that the depth of a tree costs no stack.
 void CPolyTree::resetCursorRec() {
-    const unsigned int n = *this;
-    for (unsigned int i = 0; i < n; ++i) {
-        CTreeNode* node = get(i);
-        if (node->isGroup())
-            node->subtree->resetCursorRec();
+    std::vector<CPolyTree*> pending{this};
+    while (!pending.empty()) {
+        CPolyTree* level = pending.back();
+        pending.pop_back();
+        const unsigned int n = *level;
+        for (unsigned int i = 0; i < n; ++i) {
+            CTreeNode* node = level->get(i);
+            if (node->isGroup())
+                pending.push_back(node->subtree);
+        }
+        level->resetCursor();
     }
-    resetCursor();
 }
 
 bool CPolyTree::loopedRec() {

@@ -316,7 +316,7 @@ void addChain(CPolyTree& root, unsigned depth) {
 }
 
 // Far deeper than the stack could take with one call per level.
-TEST(PolyTreeLifetime, DeepTreesAreClearedAndDestroyed) {
+TEST(PolyTreeLifetime, DeepTreesAreClearedResetAndDestroyed) {
     const int depth = 300000;
     CountedNode::destroyed = 0;
     {
@@ -327,6 +327,7 @@ TEST(PolyTreeLifetime, DeepTreesAreClearedAndDestroyed) {
         EXPECT_EQ(CountedNode::destroyed, depth);
 
         addChain(root, depth);
+        root.resetCursorRec();
     }
     EXPECT_EQ(CountedNode::destroyed, 2 * depth);
 }
