@@ -644,6 +644,21 @@ TEST_F(MaterialRendererTest, FixedFunctionPathUninstallsTheProgram) {
     EXPECT_EQ(gl->render_state.currentShader, nullptr);
 }
 
+// The renderer's remembered program is installed again once nothing has it
+// installed any more (taken out elsewhere, or its context ended and a new
+// entry took its place): drawing never goes ahead without it.
+TEST_F(MaterialRendererTest, AProgramNoLongerInstalledIsInstalledAgain) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals)};
+    draw(*gl, drawMaterial(1), maps);
+    CGLShaderObject* program = gl->render_state.currentShader;
+    ASSERT_NE(program, nullptr);
+    program->uninstall();
+    draw(*gl, drawMaterial(1), maps);
+    EXPECT_EQ(gl->render_state.currentShader, program);
+    EXPECT_EQ(CGLShaderObject::installed_object, program);
+    EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), program->program);
+}
+
 TEST_F(MaterialRendererTest, AnUnsampledLayerIsLoggedNotShown) {
     const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals),
                                      texture(Texture2D)};

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -309,6 +310,9 @@ void forgetGroupPrograms(Platform::GLShareGroup group) {
         ended.push_back(carrier.value);
         groups.owner.erase(record);
     }
+    // Records of entries that left the table some other way.
+    for (auto it = groups.owner.begin(); it != groups.owner.end();)
+        it = it->second == group ? groups.owner.erase(it) : std::next(it);
     for (const CString& key : keys)
         COpenGL::shader_cache.unset(key);
     for (CGLShader* entry : ended) {
@@ -414,8 +418,8 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
                 buildProgram(*entry, setup, text, log_file);
             }
             // A remembered program that nothing has installed any more (its
-            // context ended) is installed afresh, even where a new entry
-            // took its place.
+            // context ended) is installed afresh; a new entry may even sit
+            // at its old address.
             if (state.currentShader && !CGLShaderObject::installed_object)
                 state.currentShader = nullptr;
             if (&entry->shaderObject != state.currentShader) {
