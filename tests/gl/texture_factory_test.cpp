@@ -125,3 +125,39 @@ TEST_F(TextureFactoryTest, WithoutFrameBufferEntryPointsNothingIsCreated) {
     EXPECT_EQ(factory.end(), 0u);
     expectCallerStateRestored();
 }
+
+// The test texture is one per share group: a test in a context made after
+// the first one ended makes that context's own instead of drawing into a
+// texture of it under the old number.
+TEST_F(TextureFactoryTest, TheTestTextureEndsWithItsContext) {
+    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    {
+        CGLTextureFactory factory(64, 64, true);
+        ASSERT_TRUE(factory.isCreated());
+        factory.test();
+    }
+    ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
+
+    Platform::GLContext later = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(later, nullptr);
+    // Textures of this context under the first few numbers, among them the
+    // number the ended context's test texture had.
+    GLuint own[4] = {};
+    glGenTextures(4, own);
+    const std::vector<unsigned char> white(64 * 64 * 4, 255);
+    for (GLuint name : own) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    {
+        CGLTextureFactory factory(64, 64, true);
+        ASSERT_TRUE(factory.isCreated());
+        factory.test();
+    }
+    for (GLuint name : own)
+        EXPECT_TRUE(texels(name, 0, 64) == white) << "texture " << name << " was drawn into";
+
+    EXPECT_TRUE(Platform::deleteGLContext(later));
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}

@@ -644,6 +644,21 @@ TEST_F(MaterialRendererTest, FixedFunctionPathUninstallsTheProgram) {
     EXPECT_EQ(gl->render_state.currentShader, nullptr);
 }
 
+// The renderer's remembered program is installed again once nothing has it
+// installed any more (taken out elsewhere, or its context ended and a new
+// entry took its place): drawing never goes ahead without it.
+TEST_F(MaterialRendererTest, AProgramNoLongerInstalledIsInstalledAgain) {
+    const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals)};
+    draw(*gl, drawMaterial(1), maps);
+    CGLShaderObject* program = gl->render_state.currentShader;
+    ASSERT_NE(program, nullptr);
+    program->uninstall();
+    draw(*gl, drawMaterial(1), maps);
+    EXPECT_EQ(gl->render_state.currentShader, program);
+    EXPECT_EQ(CGLShaderObject::installed_object, program);
+    EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), program->program);
+}
+
 TEST_F(MaterialRendererTest, AnUnsampledLayerIsLoggedNotShown) {
     const CGLTextureObject maps[] = {texture(Texture2D, CImage::ObjectNormal, flatNormals),
                                      texture(Texture2D)};
@@ -810,4 +825,124 @@ TEST_F(MaterialRendererTest, AProgramThatDoesNotBuild) {
         0u)
         << thrown.message;
     EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+}
+
+// ---- Programs and the contexts that share them --------------------------------
+
+namespace {
+
+// Left column faces the viewer, right column faces sideways.
+const unsigned char leftFacing[32] = {128, 128, 255, 255, 255, 128, 128, 255,
+                                      128, 128, 255, 255, 255, 128, 128, 255};
+
+// A renderer on a context of a share group of its own, lit by a direct light
+// from the viewer, with a normal map of that context.
+struct ContextOfItsOwn {
+    COpenGL renderer;
+    CGLTextureObject map;
+
+    explicit ContextOfItsOwn(Platform::GLDevice device) {
+        directLightFromTheViewer(renderer);
+        start(device);
+    }
+
+    void start(Platform::GLDevice device) {
+        ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+        renderer.adoptCurrentContext();
+        renderer.initDefaultExtensions();
+        COpenGL::initGL();
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, leftFacing);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        map.gl_name = name;
+        map.type = Texture2D;
+        map.content_type = CImage::ObjectNormal;
+    }
+
+    bool makeCurrent() { return renderer.linkCallingThread(); }
+
+    // Draws the material lit; the program in use must be a linked program of
+    // this context that lights by the normal map (the vertex normals would
+    // light the right half as well).
+    void drawAndCheck(const CMaterialConfiguration& m) {
+        prepareFrame();
+        renderer.enableLighting();
+        renderer.updateLighting(true);
+        draw(renderer, m, &map);
+        CGLShaderObject* program = renderer.render_state.currentShader;
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(linkedProgram(program->program)) << program->program;
+        EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), program->program);
+        unsigned char lit[4], sideways[4];
+        glReadPixels(16, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lit);
+        glReadPixels(48, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sideways);
+        EXPECT_NEAR(lit[0], 153, 3);
+        EXPECT_NEAR(lit[1], 102, 3);
+        EXPECT_NEAR(lit[2], 51, 3);
+        EXPECT_LE(sideways[0], 3);
+    }
+};
+
+// A linked program of the current context that draws green; it goes with
+// the context.
+void makeGreenProgram() {
+    const char* vertex = "void main() { gl_Position = ftransform(); }";
+    const char* fragment = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
+    const GLhandleARB program = OpenGLExtPointer::glCreateProgramObject();
+    for (GLenum type : {GLenum(GL_VERTEX_SHADER_ARB), GLenum(GL_FRAGMENT_SHADER_ARB)}) {
+        const GLhandleARB shader = OpenGLExtPointer::glCreateShaderObject(type);
+        const char* text = type == GL_VERTEX_SHADER_ARB ? vertex : fragment;
+        OpenGLExtPointer::glShaderSource(shader, 1, &text, nullptr);
+        OpenGLExtPointer::glCompileShader(shader);
+        OpenGLExtPointer::glAttachObject(program, shader);
+    }
+    OpenGLExtPointer::glLinkProgram(program);
+    EXPECT_TRUE(linkedProgram(program));
+}
+
+} // namespace
+
+// A program ends with the last context sharing it: the same renderer in a
+// later context with the same set-up gets one of that context; and while two
+// unrelated contexts live, each draws with its own.
+TEST_F(MaterialRendererTest, ProgramsEndWithTheLastContextSharingThem) {
+    CMaterialConfiguration m = drawMaterial(1);
+    m.layers[0].flags = TMaterialLayer::ClampS | TMaterialLayer::ClampT | TMaterialLayer::ClampR;
+    const unsigned before = COpenGL::shader_cache.count;
+
+    ContextOfItsOwn first(device);
+    first.drawAndCheck(m);
+    EXPECT_EQ(COpenGL::shader_cache.count, before + 1);
+    first.renderer.destroyContext();
+    EXPECT_EQ(COpenGL::shader_cache.count, before);
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr) << "a program of an ended context";
+
+    first.start(device);
+    // The new context's own program, likely under the name the ended one had.
+    makeGreenProgram();
+    first.drawAndCheck(m);
+    CGLShaderObject* program = first.renderer.render_state.currentShader;
+    first.renderer.unbindAll();
+
+    ContextOfItsOwn other(device);
+    other.drawAndCheck(m);
+    EXPECT_NE(other.renderer.render_state.currentShader, program);
+    other.renderer.unbindAll();
+    ASSERT_TRUE(first.makeCurrent());
+    first.drawAndCheck(m);
+    EXPECT_EQ(first.renderer.render_state.currentShader, program);
+    first.renderer.unbindAll();
+
+    // The other context keeps its program when the first one ends.
+    first.renderer.destroyContext();
+    ASSERT_TRUE(other.makeCurrent());
+    other.drawAndCheck(m);
+    other.renderer.unbindAll();
+    other.renderer.destroyContext();
+    EXPECT_EQ(COpenGL::shader_cache.count, before);
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
 }

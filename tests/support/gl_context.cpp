@@ -73,3 +73,16 @@ void GLContextTest::SetUp() {
     while (getError() != 0) {
     }
 }
+
+bool linkedProgram(unsigned name) {
+    using IsProgram = unsigned char (*)(unsigned);
+    using GetProgram = void (*)(unsigned, unsigned, int*);
+    auto isProgram = reinterpret_cast<IsProgram>(Platform::glProcAddress("glIsProgram"));
+    auto getProgram = reinterpret_cast<GetProgram>(Platform::glProcAddress("glGetProgramiv"));
+    if (!isProgram || !getProgram || !isProgram(name))
+        return false;
+    const unsigned linkStatus = 0x8B82; // GL_LINK_STATUS
+    int linked = 0;
+    getProgram(name, linkStatus, &linked);
+    return linked != 0;
+}

@@ -20,3 +20,6 @@ protected:
     static Platform::GLContext context;
     static std::string failure; // why no context could be made
 };
+
+// True when name is a program object of the current context that linked.
+bool linkedProgram(unsigned name);

@@ -6,6 +6,13 @@
 // current status, compiled once per distinct status key and then served
 // from the cache. The template owns its cached program objects.
 //
+// A cached program belongs to the share group of the context that built it
+// (engine/gl/share_group.h): it is served only while a context of that group
+// is current, another group builds its own, and a group's programs are
+// forgotten when the group's last context ends. Clearing or destroying the
+// template deletes the programs of the current context's group; those of
+// other groups are left to their contexts.
+//
 // Loading never throws: unreadable files and scan errors are written to the
 // log and give false. A template whose last load failed builds nothing.
 // Building and clearing a filled cache need the thread that owns the
@@ -17,10 +24,13 @@
 #include "engine/gl/block_template.h"
 #include "engine/gl/shader_object.h"
 #include "engine/gl/template_status.h"
+#include "platform/gl_context.h"
 #include "string/str_class.h"
 #include "string/string_buffer.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Engine {
 
@@ -66,7 +76,8 @@ public:
     // compiled and linked a new program.
     CGLShaderObject* buildShader(bool* built = nullptr);
     // Drops the sources, the cached programs, the status's variables and
-    // the predefined uniforms; the log stays.
+    // the predefined uniforms; the log stays. Only programs of the current
+    // context's share group are deleted in GL.
     void clear();
     // The four assembled sources under their section tags, in a form
     // loadComposition reads back.
@@ -84,10 +95,21 @@ private:
     CGLTemplateStatus ownStatus;
     CGLTemplateStatus* status;
     CStringBuffer log{1024};
-    CGenericHashContainer<CArray<int>, CGLShaderObject, CStdHash> cache;
+    // The programs of one share group by status key.
+    struct TGroupPrograms {
+        Platform::GLShareGroup group = 0;
+        CGenericHashContainer<CArray<int>, CGLShaderObject, CStdHash> programs;
+    };
+    // One table per share group that built programs; the end of a group is
+    // seen on the thread that ends it, so these are guarded by a lock that
+    // all templates share.
+    std::vector<std::unique_ptr<TGroupPrograms>> cache;
     CBuffer<TPredefinedUniform> uniforms;
 
     void applyUniforms(unsigned program);
+    TGroupPrograms* groupPrograms(Platform::GLShareGroup group);
+    void dropPrograms();
+    static void forgetGroup(Platform::GLShareGroup group);
 };
 
 } // namespace Engine

@@ -32,8 +32,9 @@ public:
     unsigned end();
     // Ends the pass and deletes its texture; nothing when none is active.
     void abort();
-    // A trial pass into one shared test texture, made at the first call with
-    // the factory's size and format and kept for the rest of the run.
+    // A trial pass into the test texture of the current context's share
+    // group, made at the group's first call with the factory's size and
+    // format and kept until the group's last context ends.
     void test();
 
     bool isActive() const { return texture != 0; }

@@ -143,7 +143,10 @@ public:
     static CLog log_file;
     // Shared textures: content (one segment per image) -> GL texture name.
     static CModularDataTable<unsigned int> texture_table;
-    // Generated material programs by key string; owning.
+    // Generated material programs by key string; owning. An entry serves
+    // the share group of the context that built it and leaves with the
+    // group's last context (see material_shaders.cpp for entries of further
+    // groups alive at the same time).
     static CHashContainer<CGLShader> shader_cache;
     static int error_code;
     // The display's renderer; set by the display, read by overlays.

@@ -1,19 +1,97 @@
 #include "engine/gl/shader_template.h"
 
 #include "engine/gl/gl_entry_points.h"
+#include "engine/gl/share_group.h"
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 namespace Engine {
 
+namespace {
+
+// Every live template, so that the end of a share group reaches their
+// caches. The lock guards the set and each template's cache. Never
+// destroyed: a group may end while the process shuts down.
+struct TemplateRegistry {
+    std::mutex lock;
+    std::unordered_set<CGLShaderTemplate*> templates;
+};
+
+TemplateRegistry& registry() {
+    static TemplateRegistry* live = new TemplateRegistry;
+    return *live;
+}
+
+// Empties a table whose programs are not the current context's to delete.
+void abandonAll(CGenericHashContainer<CArray<int>, CGLShaderObject, CStdHash>& programs) {
+    for (unsigned i = 0; i < programs.carriers.length(); ++i) {
+        auto& carrier = programs.carriers[i];
+        if (carrier.occupied && carrier.value)
+            abandonGLObjects(*carrier.value);
+    }
+    programs.clear();
+}
+
+} // namespace
+
 CGLShaderTemplate::CGLShaderTemplate() : status(&ownStatus) {
     shared.status = vertex.status = geometry.status = fragment.status = &ownStatus;
+    static const bool listening =
+        (Platform::addGLShareGroupEndHandler(&CGLShaderTemplate::forgetGroup), true);
+    (void)listening;
+    TemplateRegistry& live = registry();
+    std::lock_guard<std::mutex> hold(live.lock);
+    live.templates.insert(this);
 }
 
 CGLShaderTemplate::~CGLShaderTemplate() {
-    cache.clear();
+    {
+        TemplateRegistry& live = registry();
+        std::lock_guard<std::mutex> hold(live.lock);
+        live.templates.erase(this);
+    }
+    dropPrograms();
+}
+
+CGLShaderTemplate::TGroupPrograms* CGLShaderTemplate::groupPrograms(Platform::GLShareGroup group) {
+    for (const std::unique_ptr<TGroupPrograms>& programs : cache)
+        if (programs->group == group)
+            return programs.get();
+    return nullptr;
+}
+
+void CGLShaderTemplate::dropPrograms() {
+    std::vector<std::unique_ptr<TGroupPrograms>> dropped;
+    {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        dropped.swap(cache);
+    }
+    // The current group's programs are deleted with their objects below.
+    const Platform::GLShareGroup current = currentShareGroup();
+    for (const std::unique_ptr<TGroupPrograms>& programs : dropped)
+        if (programs->group != current)
+            abandonAll(programs->programs);
+}
+
+// The group's programs went with its last context.
+void CGLShaderTemplate::forgetGroup(Platform::GLShareGroup group) {
+    TemplateRegistry& live = registry();
+    std::lock_guard<std::mutex> hold(live.lock);
+    for (CGLShaderTemplate* shaderTemplate : live.templates) {
+        auto& tables = shaderTemplate->cache;
+        for (auto it = tables.begin(); it != tables.end();) {
+            if ((*it)->group != group) {
+                ++it;
+                continue;
+            }
+            abandonAll((*it)->programs);
+            it = tables.erase(it);
+        }
+    }
 }
 
 bool CGLShaderTemplate::load(const CString& sharedSource, const CString& vertexSource,
@@ -122,9 +200,14 @@ CGLShaderObject* CGLShaderTemplate::buildShader(bool* built) {
     if (!loadedFlag)
         return nullptr;
     CArray<int>& key = status->getKey();
+    const Platform::GLShareGroup group = currentShareGroup();
     CGLShaderObject* cached = nullptr;
-    if (cache.query(key, cached))
-        return cached;
+    {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        TGroupPrograms* programs = groupPrograms(group);
+        if (programs && programs->programs.query(key, cached))
+            return cached;
+    }
 
     const CString sharedText = shared.assemble();
     const CString vertexText = vertex.assemble();
@@ -141,7 +224,16 @@ CGLShaderObject* CGLShaderTemplate::buildShader(bool* built) {
     std::unique_ptr<CGLShaderObject> entry(new CGLShaderObject);
     entry->adoptFrom(*fresh);
     cached = entry.get();
-    cache.set(key, entry.release());
+    {
+        std::lock_guard<std::mutex> hold(registry().lock);
+        TGroupPrograms* programs = groupPrograms(group);
+        if (!programs) {
+            cache.push_back(std::make_unique<TGroupPrograms>());
+            programs = cache.back().get();
+            programs->group = group;
+        }
+        programs->programs.set(key, entry.release());
+    }
     applyUniforms(cached->program);
     return cached;
 }
@@ -175,7 +267,7 @@ void CGLShaderTemplate::clear() {
     vertex.root.reset();
     geometry.root.reset();
     fragment.root.reset();
-    cache.clear();
+    dropPrograms();
     loadedFlag = false;
     uniforms.reset();
 }

@@ -3,10 +3,34 @@
 #include "engine/gl/texture_factory.h"
 
 #include "engine/gl/extensions.h"
+#include "engine/gl/share_group.h"
+
+#include <mutex>
+#include <unordered_map>
 
 namespace Engine {
 
 namespace {
+
+// The test texture of each share group: made by the first test in one of
+// its contexts and kept until the group ends, with it. Guarded by the lock,
+// as the end of a group is seen on the thread that ends it. Never
+// destroyed: a group may end while the process shuts down.
+struct TestTextures {
+    std::mutex lock;
+    std::unordered_map<Platform::GLShareGroup, unsigned> names;
+};
+
+TestTextures& testTextures() {
+    static TestTextures* textures = new TestTextures;
+    return *textures;
+}
+
+void forgetTestTexture(Platform::GLShareGroup group) {
+    TestTextures& textures = testTextures();
+    std::lock_guard<std::mutex> hold(textures.lock);
+    textures.names.erase(group);
+}
 
 void defineColorTexture(unsigned width, unsigned height, bool alpha) {
     const GLenum format = alpha ? GL_RGBA : GL_RGB;
@@ -16,13 +40,19 @@ void defineColorTexture(unsigned width, unsigned height, bool alpha) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
-bool frameBufferUsable() { return OpenGLExtPointer::glBindFramebuffer != nullptr; }
+bool frameBufferUsable() {
+    return OpenGLExtPointer::glBindFramebuffer != nullptr;
+}
 
 } // namespace
 
-CGLTextureFactory::CGLTextureFactory(unsigned width, unsigned height, bool alpha) { create(width, height, alpha); }
+CGLTextureFactory::CGLTextureFactory(unsigned width, unsigned height, bool alpha) {
+    create(width, height, alpha);
+}
 
-CGLTextureFactory::~CGLTextureFactory() { clear(); }
+CGLTextureFactory::~CGLTextureFactory() {
+    clear();
+}
 
 void CGLTextureFactory::clear() {
     if (OpenGLExtPointer::glDeleteFramebuffers) {
@@ -45,8 +75,8 @@ bool CGLTextureFactory::create(unsigned newWidth, unsigned newHeight, bool newAl
     OpenGLExtPointer::glGenFramebuffers(1, &frameBuffer);
     OpenGLExtPointer::glGenRenderbuffers(1, &depthBuffer);
     OpenGLExtPointer::glBindRenderbuffer(GL_RENDERBUFFER_EXT, depthBuffer);
-    OpenGLExtPointer::glRenderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width),
-                                            static_cast<GLsizei>(height));
+    OpenGLExtPointer::glRenderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24,
+                                            static_cast<GLsizei>(width), static_cast<GLsizei>(height));
 
     // The check reports on the bound frame buffer, complete with a colour
     // texture of the pass format, so the format itself is checked too.
@@ -59,11 +89,13 @@ bool CGLTextureFactory::create(unsigned newWidth, unsigned newHeight, bool newAl
     glBindTexture(GL_TEXTURE_2D, probe);
     defineColorTexture(width, height, alpha);
     OpenGLExtPointer::glBindFramebuffer(GL_FRAMEBUFFER_EXT, frameBuffer);
-    OpenGLExtPointer::glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                                depthBuffer);
-    OpenGLExtPointer::glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, probe, 0);
+    OpenGLExtPointer::glFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                                GL_RENDERBUFFER_EXT, depthBuffer);
+    OpenGLExtPointer::glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                             probe, 0);
     const GLenum status = OpenGLExtPointer::glCheckFramebufferStatus(GL_FRAMEBUFFER_EXT);
-    OpenGLExtPointer::glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
+    OpenGLExtPointer::glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0,
+                                             0);
     OpenGLExtPointer::glBindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     glDeleteTextures(1, &probe);
@@ -103,8 +135,8 @@ bool CGLTextureFactory::begin() {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glBindTexture(GL_TEXTURE_2D, 0);
     OpenGLExtPointer::glBindFramebuffer(GL_FRAMEBUFFER_EXT, frameBuffer);
-    OpenGLExtPointer::glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture,
-                                             0);
+    OpenGLExtPointer::glFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                             texture, 0);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteTextures(1, &texture);
         texture = 0;
@@ -144,12 +176,24 @@ void CGLTextureFactory::abort() {
 }
 
 void CGLTextureFactory::test() {
-    static unsigned test_texture = 0;
     glGetError();
+    TestTextures& textures = testTextures();
+    const Platform::GLShareGroup group = currentShareGroup();
+    unsigned test_texture = 0;
+    {
+        std::lock_guard<std::mutex> hold(textures.lock);
+        auto known = textures.names.find(group);
+        if (known != textures.names.end())
+            test_texture = known->second;
+    }
     if (!test_texture) {
+        static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetTestTexture), true);
+        (void)listening;
         glGenTextures(1, &test_texture);
         glBindTexture(GL_TEXTURE_2D, test_texture);
         defineColorTexture(width, height, alpha);
+        std::lock_guard<std::mutex> hold(textures.lock);
+        textures.names[group] = test_texture;
     }
     if (!frameBufferUsable() || !frameBuffer)
         return;

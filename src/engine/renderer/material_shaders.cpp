@@ -2,13 +2,21 @@
 
 #include "container/exception.h"
 #include "engine/gl/extensions.h"
+#include "engine/gl/share_group.h"
 #include "engine/renderer/opengl.h"
 #include "engine/renderer/visual_interface.h"
 
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 
@@ -266,6 +274,96 @@ TMaterialProgramText generateMaterialProgram(const CGLRenderSetup& setup) {
 
 namespace {
 
+// The share group whose contexts may use each cached program. shader_cache
+// holds one entry per key; when a key's entry there belongs to another
+// group that is still alive, a group gets its own entry for that key beside
+// the table. Entries holding no record (set into the cache from outside)
+// count as usable by every group. The end of a group is seen on the thread
+// that ends it, so the lock guards these records and shader_cache's
+// structure. Never destroyed: a group may end while the process shuts down.
+struct ProgramGroups {
+    std::mutex lock;
+    std::unordered_map<const CGLShader*, Platform::GLShareGroup> owner;
+    std::map<std::pair<Platform::GLShareGroup, std::string>, std::unique_ptr<CGLShader>> beside;
+};
+
+ProgramGroups& programGroups() {
+    static ProgramGroups* groups = new ProgramGroups;
+    return *groups;
+}
+
+// The group's programs went with its last context: its entries leave the
+// cache, and their GL names are forgotten, not deleted.
+void forgetGroupPrograms(Platform::GLShareGroup group) {
+    ProgramGroups& groups = programGroups();
+    std::lock_guard<std::mutex> hold(groups.lock);
+    std::vector<CString> keys;
+    std::vector<CGLShader*> ended;
+    for (unsigned int i = 0; i < COpenGL::shader_cache.carriers.length(); ++i) {
+        const auto& carrier = COpenGL::shader_cache.carriers[i];
+        if (!carrier.occupied || !carrier.value)
+            continue;
+        auto record = groups.owner.find(carrier.value);
+        if (record == groups.owner.end() || record->second != group)
+            continue;
+        keys.push_back(carrier.key);
+        ended.push_back(carrier.value);
+        groups.owner.erase(record);
+    }
+    // Records of entries that left the table some other way.
+    for (auto it = groups.owner.begin(); it != groups.owner.end();)
+        it = it->second == group ? groups.owner.erase(it) : std::next(it);
+    for (const CString& key : keys)
+        COpenGL::shader_cache.unset(key);
+    for (CGLShader* entry : ended) {
+        abandonGLObjects(entry->shaderObject);
+        delete entry;
+    }
+    for (auto it = groups.beside.begin(); it != groups.beside.end();) {
+        if (it->first.first != group) {
+            ++it;
+            continue;
+        }
+        abandonGLObjects(it->second->shaderObject);
+        it = groups.beside.erase(it);
+    }
+}
+
+// The cached entry of the key that the group may use; null when there is
+// none yet.
+CGLShader* findProgram(const CString& key, Platform::GLShareGroup group) {
+    ProgramGroups& groups = programGroups();
+    std::lock_guard<std::mutex> hold(groups.lock);
+    if (!groups.beside.empty()) {
+        auto own = groups.beside.find({group, std::string(key.c_str(), key.Length())});
+        if (own != groups.beside.end())
+            return own->second.get();
+    }
+    CGLShader* entry = nullptr;
+    if (!COpenGL::shader_cache.query(key, entry) || !entry)
+        return nullptr;
+    auto record = groups.owner.find(entry);
+    return record == groups.owner.end() || record->second == group ? entry : nullptr;
+}
+
+// Caches a new entry of the group under the key and returns it.
+CGLShader* keepProgram(const CString& key, Platform::GLShareGroup group, std::unique_ptr<CGLShader> fresh) {
+    static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetGroupPrograms), true);
+    (void)listening;
+    ProgramGroups& groups = programGroups();
+    std::lock_guard<std::mutex> hold(groups.lock);
+    CGLShader* held = nullptr;
+    if (COpenGL::shader_cache.query(key, held) && held) {
+        std::unique_ptr<CGLShader>& own = groups.beside[{group, std::string(key.c_str(), key.Length())}];
+        own = std::move(fresh);
+        return own.get();
+    }
+    CGLShader* entry = fresh.release();
+    COpenGL::shader_cache.set(key, entry);
+    groups.owner[entry] = group;
+    return entry;
+}
+
 // Builds the cache entry's program and looks up its uniforms. Samplers the
 // compiler dropped (a layer whose combine mode samples nothing) are ordinary:
 // they are noted in the renderer's log, not shown to the user.
@@ -308,17 +406,22 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
             CStringBuffer key(1024);
             setup.updateSpecs(key);
             const CString specification = key.toString();
-            CGLShader* entry = nullptr;
-            if (!shader_cache.query(specification, entry) || !entry) {
+            const Platform::GLShareGroup group = currentShareGroup();
+            CGLShader* entry = findProgram(specification, group);
+            if (!entry) {
                 // Generated before the entry exists: a setup that cannot be
                 // sampled leaves nothing behind in the cache.
                 const TMaterialProgramText text = generateMaterialProgram(setup);
                 std::unique_ptr<CGLShader> fresh(new CGLShader);
                 fresh->specification = specification;
-                shader_cache.set(specification, fresh.get());
-                entry = fresh.release();
+                entry = keepProgram(specification, group, std::move(fresh));
                 buildProgram(*entry, setup, text, log_file);
             }
+            // A remembered program that nothing has installed any more (its
+            // context ended) is installed afresh; a new entry may even sit
+            // at its old address.
+            if (state.currentShader && !CGLShaderObject::installed_object)
+                state.currentShader = nullptr;
             if (&entry->shaderObject != state.currentShader) {
                 if (state.currentShader && state.currentShader == CGLShaderObject::installed_object)
                     state.currentShader->uninstall();

@@ -237,3 +237,91 @@ TEST_F(TemplateGLTest, PredefinedUniformsReachProgramsBuiltAfterLoading) {
     // Programs already cached are not updated.
     EXPECT_EQ(uniformValue(before, "tex"), 0.f);
 }
+
+namespace {
+
+const char* greenVertex = "void main() { gl_Position = ftransform(); }";
+const char* greenFragment = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
+
+// Draws the viewport full with the program and reads the centre's red.
+int drawnRed(CGLShaderObject& program) {
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(program.install()) << program.report().c_str();
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    if (CGLShaderObject::installed_object == &program)
+        program.uninstall();
+    unsigned char rgba[4] = {};
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return rgba[0];
+}
+
+} // namespace
+
+// Programs belong to the contexts that share them: after the last one ends,
+// the same status builds a program of the new context; a context of another
+// share group alive at the same time gets one of its own; and clearing
+// deletes no name of a context that did not make the program.
+TEST_F(TemplateGLTest, ProgramsStayWithTheContextsThatShareThem) {
+    CGLShaderTemplate t;
+    ASSERT_TRUE(t.load("", cachedVertex, plainFragment, "", 4, 5, 12)) << t.report().c_str();
+    t.predefineUniformi("tex", 1);
+    t.predefineUniformf("scale", 0.5f); // grey where the program draws
+    bool built = false;
+
+    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    ASSERT_NE(t.buildShader(&built), nullptr) << t.report().c_str();
+    ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
+
+    Platform::GLContext second = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(second, nullptr);
+    // The new context's own program, likely under the name the ended one had.
+    CGLShaderObject green;
+    ASSERT_TRUE(green.load("", greenVertex, greenFragment, "", 4, 5, 12));
+    CGLShaderObject* program = t.buildShader(&built);
+    ASSERT_NE(program, nullptr) << t.report().c_str();
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(linkedProgram(program->program));
+    EXPECT_NE(program->program, green.program);
+    EXPECT_NEAR(drawnRed(*program), 128, 2);
+
+    Platform::GLContext third = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(third, nullptr);
+    // A program of this context under the number the second one's has here.
+    unsigned bystander = 0;
+    for (int made = 0; bystander < program->program && made < 1000; ++made)
+        bystander = OpenGLExtPointer::glCreateProgramObject();
+    ASSERT_EQ(bystander, program->program);
+    CGLShaderObject* own = t.buildShader(&built);
+    ASSERT_NE(own, nullptr) << t.report().c_str();
+    EXPECT_TRUE(built);
+    EXPECT_NE(own, program);
+    EXPECT_TRUE(linkedProgram(own->program));
+    EXPECT_NEAR(drawnRed(*own), 128, 2);
+
+    ASSERT_TRUE(Platform::makeGLCurrent(device, second));
+    EXPECT_EQ(t.buildShader(&built), program);
+    EXPECT_FALSE(built);
+    EXPECT_NEAR(drawnRed(*program), 128, 2);
+
+    // Cleared in the third context: its own program goes, the second's
+    // stays with the second.
+    ASSERT_TRUE(Platform::makeGLCurrent(device, third));
+    const unsigned ownName = own->program, secondName = program->program;
+    t.clear();
+    EXPECT_TRUE(programExists(bystander));
+    EXPECT_FALSE(programExists(ownName));
+    ASSERT_TRUE(Platform::makeGLCurrent(device, second));
+    EXPECT_TRUE(linkedProgram(secondName));
+
+    green.clear();
+    EXPECT_TRUE(Platform::deleteGLContext(third));
+    EXPECT_TRUE(Platform::deleteGLContext(second));
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}
