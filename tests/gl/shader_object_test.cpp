@@ -2,6 +2,7 @@
 
 #include "engine/gl/extensions.h"
 #include "engine/gl/shader_object.h"
+#include "engine/gl/share_group.h"
 #include "platform/message_box.h"
 #include "support/gl_context.h"
 
@@ -203,6 +204,26 @@ TEST_F(ShaderObjectTest, AdoptingTheInstalledObjectMovesTheRegistration) {
     EXPECT_EQ(CGLShaderObject::installed_object, &target);
     target.uninstall();
     EXPECT_EQ(currentProgram(), 0u);
+}
+
+TEST_F(ShaderObjectTest, AnInstallationEndsWithItsContext) {
+    // Installed in a context of its own, which then ends with its program.
+    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    CGLShaderObject ended;
+    ASSERT_TRUE(ended.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(ended.install());
+    ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    EXPECT_FALSE(ended.installed);
+    abandonGLObjects(ended); // its GL objects went with the context
+
+    // The suite's context installs a program of its own: no override.
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+    CGLShaderObject next;
+    ASSERT_TRUE(next.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(next.install());
+    EXPECT_EQ(currentProgram(), next.program);
+    next.uninstall();
 }
 
 using ShaderObjectDeathTest = ShaderObjectTest;

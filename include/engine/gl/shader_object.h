@@ -52,6 +52,8 @@ public:
     CStringBuffer log{1024};
     bool installed = false;
 
+    // The installed object; null again once the last context of the share
+    // group it was installed in has ended, since its program ended there.
     static CGLShaderObject* installed_object;
     static bool warn_on_failure;    // failed uniform lookups show a message box
     static bool forget_on_destruct; // destructors leave the GL objects alone

@@ -6,6 +6,7 @@
 #include "engine/gl/extensions.h"
 #include "engine/gl/gl_enhancement.h"
 #include "io/whole_file.h"
+#include "platform/gl_context.h"
 #include "string/number_format.h"
 
 #include <cstdio>
@@ -20,6 +21,26 @@ bool CGLShaderVariable::assert_is_installed = false;
 bool CGLShaderVariable::lock_uninstalled = false;
 
 namespace {
+
+// The share group of the context the installed object was installed in.
+// When that group's last context ends, so does its current program: nothing
+// is installed any more, and a later install in another context is no
+// override.
+Platform::GLShareGroup installed_group = 0;
+
+void forgetInstallationOf(Platform::GLShareGroup group) {
+    if (group != installed_group || !CGLShaderObject::installed_object)
+        return;
+    CGLShaderObject::installed_object->installed = false;
+    CGLShaderObject::installed_object = nullptr;
+    installed_group = 0;
+}
+
+void noteInstallation() {
+    static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetInstallationOf), true);
+    (void)listening;
+    installed_group = Platform::glShareGroup(Platform::currentGLContext());
+}
 
 CString glProgramTypeName(unsigned type) {
     switch (type) {
@@ -426,6 +447,7 @@ bool CGLShaderObject::install() {
     installed = error == GL_NO_ERROR;
     if (installed) {
         installed_object = this;
+        noteInstallation();
         return true;
     }
     log.reset();
