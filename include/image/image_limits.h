@@ -24,4 +24,6 @@ inline bool fits(std::uint64_t width, std::uint64_t height, std::uint64_t channe
 
 // The reason reported for an image beyond the limit.
 CString tooLarge(std::uint64_t width, std::uint64_t height);
+// The reason reported for an image declared with a zero width or height.
+CString noPixels(std::uint64_t width, std::uint64_t height);
 } // namespace ImageFormatLimits

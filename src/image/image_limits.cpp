@@ -13,3 +13,6 @@ CString ImageFormatLimits::tooLarge(std::uint64_t width, std::uint64_t height) {
     return "Image too large (" + sizeText(width, height) + ")";
 }
 
+CString ImageFormatLimits::noPixels(std::uint64_t width, std::uint64_t height) {
+    return "Image has no pixels (" + sizeText(width, height) + ")";
+}
