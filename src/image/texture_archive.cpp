@@ -174,6 +174,11 @@ const CImage* CTextureArchive::getData(unsigned char index) {
     STAface& face = current->faces[index];
     if (face.image)
         return face.image;
+    // A face without channels has no pixel to decode.
+    if (face.channels == 0) {
+        ErrMessage("TextureArchive: face without channels");
+        return nullptr;
+    }
     // Checked before anything is allocated: a tiny face may claim a huge image.
     if (!ImageFormatLimits::fits(face.width, face.height, face.channels)) {
         ErrMessage("TextureArchive: " + ImageFormatLimits::tooLarge(face.width, face.height));

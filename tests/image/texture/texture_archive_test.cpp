@@ -242,11 +242,12 @@ TEST_F(TextureArchive, FacesNotDecodedWholeAreNeitherReturnedNorKept) {
     add(&root, "FACE", Bytes{0, 0, 0, 0, 14, 14, 2, 1, 1, 0, 0, 0, 9, 9, 0x10});
     add(&root, "FACE", nonSquare);
     add(&root, "FACE", cut);
+    add(&root, "FACE", Bytes{0, 0, 0, 0, 1, 1, 0, 0}); // a raw 2 x 2 face without channels
     ASSERT_TRUE(root.saveToFile("faces.riff"));
 
     CTextureArchive archive("faces.riff");
-    ASSERT_EQ(archive.getFaces(), 3);
-    for (unsigned char index = 0; index < 3; ++index)
+    ASSERT_EQ(archive.getFaces(), 4);
+    for (unsigned char index = 0; index < 4; ++index)
         for (int attempt = 0; attempt < 2; ++attempt) {
             SCOPED_TRACE(testing::Message() << "face " << int(index) << ", attempt " << attempt);
             Platform::clearCapturedMessages();
