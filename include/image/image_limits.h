@@ -22,6 +22,14 @@ inline bool fits(std::uint64_t width, std::uint64_t height, std::uint64_t channe
            width * height * channels <= maxBytes;
 }
 
+// Whether rows of rowBytes bytes, each with a row pointer beside it (as
+// libpng reads them), stay within maxBytes (computed without wrapping).
+inline bool rowsFit(std::uint64_t rowBytes, std::uint64_t rows) {
+    if (rows == 0)
+        return true;
+    return rowBytes <= maxBytes && rowBytes + sizeof(void*) <= maxBytes / rows;
+}
+
 // The reason reported for an image beyond the limit.
 CString tooLarge(std::uint64_t width, std::uint64_t height);
 // The reason reported for an image declared with a zero width or height.

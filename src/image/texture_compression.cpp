@@ -213,18 +213,18 @@ bool readPng(const unsigned char* payload, std::size_t length, CImage& image) {
         fail("PNG error (palette missing)");
         return false;
     }
-    if (!ImageFormatLimits::fits(width, height, channels) ||
+    const std::uint64_t rowBytes = std::uint64_t(width) * (paletted ? 1 : channels);
+    if (!ImageFormatLimits::fits(width, height, channels) || !ImageFormatLimits::rowsFit(rowBytes, height) ||
         !image.setDimensions(width, height, static_cast<unsigned char>(channels))) {
         fail(ImageFormatLimits::tooLarge(width, height));
         return false;
     }
     // Row y of the stream is image row y: other streams decode straight into
     // the image, palette streams into an index map first.
-    std::vector<unsigned char> indices(paletted ? std::size_t(width) * height : 0);
+    std::vector<unsigned char> indices(paletted ? std::size_t(rowBytes) * height : 0);
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = paletted ? indices.data() + std::size_t(y) * width
-                           : image.getData() + std::size_t(y) * width * channels;
+        rows[y] = (paletted ? indices.data() : image.getData()) + std::size_t(y) * rowBytes;
     if (!readPngRows(reader.png, reader.info, rows.data()))
         return false;
     if (!paletted)

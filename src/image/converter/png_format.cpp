@@ -93,8 +93,9 @@ unsigned directChannels(const DeclaredHeader& header) {
 }
 
 // Whether the declared image stays within the size limit, counted for the
-// declared colour type and bit depth: the rows libpng decodes and the image
-// made from them. A type or depth libpng refuses counts as the largest.
+// declared colour type and bit depth: the rows libpng decodes with their
+// row pointers, and the image made from them. A type or depth libpng
+// refuses counts as the largest.
 bool declaredSizeFits(const DeclaredHeader& header) {
     unsigned samples = 4;
     switch (header.colourType) {
@@ -117,8 +118,7 @@ bool declaredSizeFits(const DeclaredHeader& header) {
     const unsigned imageChannels = header.colourType == PNG_COLOR_TYPE_PALETTE ? 3 : samples;
     if (!ImageFormatLimits::fits(header.width, header.height, imageChannels))
         return false;
-    const std::uint64_t rowBytes = (std::uint64_t(header.width) * samples * depth + 7) / 8;
-    return header.height == 0 || rowBytes <= ImageFormatLimits::maxBytes / header.height;
+    return ImageFormatLimits::rowsFit((std::uint64_t(header.width) * samples * depth + 7) / 8, header.height);
 }
 
 // Expands one packed row of 1-, 2- or 4-bit samples into bytes: palette

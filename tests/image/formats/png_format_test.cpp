@@ -211,6 +211,9 @@ TEST_F(PngFormat, SizeLimitCountsTheBytesOfTheDeclaredTypeAndDepth) {
         {"16-bit RGBA", headerOnly(6000, 6000, 16, PNG_COLOR_TYPE_RGB_ALPHA), "Image too large (6000x6000)"},
         {"palette as RGB", headerOnly(10000, 10000, 8, PNG_COLOR_TYPE_PALETTE),
          "Image too large (10000x10000)"},
+        // 32 MiB of grey, but a row pointer of 8 bytes beside each row.
+        {"one column of rows", headerOnly(1, 1u << 25, 8, PNG_COLOR_TYPE_GRAY),
+         "Image too large (1x33554432)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

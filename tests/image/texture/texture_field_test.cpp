@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -246,6 +247,24 @@ TEST_F(TextureField, DeclaredSizesBeyondTheLimitFailBeforeAnythingIsAllocated) {
         EXPECT_EQ(image.getData(), nullptr);
         EXPECT_EQ(decompress(c.data.data(), unsigned(c.data.size())), nullptr);
     }
+    // 1 x 2^25 grey pixels fit, but not with a row pointer beside each row:
+    // refused once the stream's header is read, before any row is allocated.
+    std::string header = "IHDR";
+    for (std::uint32_t v : {1u, 1u << 25})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += char(v >> shift);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()), uInt(header.size()));
+    std::string stream = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + header;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += char(crc >> shift);
+    stream += std::string("\0\0\x10\0IDAT", 8);
+    const Bytes tall(stream.begin(), stream.end());
+    const Bytes tallField = field(0, 25, 1, CodecPNG, tall);
+    CImage tallImage;
+    EXPECT_FALSE(decompress(tallField.data(), unsigned(tallField.size()), tallImage));
+    EXPECT_EQ(errorText(), "Image too large (1x33554432)");
+
     // Exactly at the limit a uniform image is a sound field of a few bytes.
     CImage image;
     const Bytes atLimit = field(14, 14, 1, CodecColorMap, Bytes{1, 0, 0, 0, 9, 0x10});
