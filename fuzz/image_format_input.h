@@ -20,7 +20,8 @@ inline bool writeFuzzInput(const char* fileName, const std::uint8_t* data, std::
 // so the loop that reads every byte is kept out of the coverage tracing,
 // which would cost many times the reads themselves.
 #if defined(__clang__)
-#define QUILL_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+// Not inlined: the tracing is added after inlining, in the caller's name.
+#define QUILL_FUZZ_UNTRACED __attribute__((no_sanitize("coverage"), noinline))
 #else
 #define QUILL_FUZZ_UNTRACED
 #endif
