@@ -16,6 +16,23 @@ inline bool writeFuzzInput(const char* fileName, const std::uint8_t* data, std::
     return std::fclose(file) == 0 && written;
 }
 
+// Small files may declare images of hundreds of megabytes (run-length data),
+// so the loop that reads every byte is kept out of the coverage tracing,
+// which would cost many times the reads themselves.
+#if defined(__clang__)
+// Not inlined: the tracing is added after inlining, in the caller's name.
+#define QUILL_FUZZ_UNTRACED __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define QUILL_FUZZ_UNTRACED
+#endif
+
+QUILL_FUZZ_UNTRACED inline unsigned sumOfBytes(const unsigned char* bytes, unsigned count) {
+    unsigned sum = 0;
+    for (unsigned i = 0; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
 // Loads through the given loader and reads every byte of a loaded image, so
 // a buffer smaller than the image's size shows under the address sanitizer.
 template <typename Load> void loadAndTouch(const char* fileName, Load load) {
@@ -23,10 +40,6 @@ template <typename Load> void loadAndTouch(const char* fileName, Load load) {
     CString error;
     if (!load(image, CString(fileName), &error))
         return;
-    unsigned sum = 0;
-    const unsigned char* pixels = image.getData();
-    for (unsigned i = 0; i < image.size(); ++i)
-        sum += pixels[i];
-    if (sum == 0xFFFFFFFFu)
+    if (sumOfBytes(image.getData(), image.size()) == 0xFFFFFFFFu)
         std::fputs("", stderr);
 }

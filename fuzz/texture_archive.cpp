@@ -1,7 +1,8 @@
 // Opens hostile texture archives (written to a scratch file in the working
 // directory), walks every folder and entry and decodes every face, both
-// through the archive and through the texture field decoder. Faces whose
-// header claims more than 16 MiB of pixels are only listed.
+// through the archive and through the texture field decoder. Faces of any
+// declared size are decoded (the decoders' size limit bounds each one); each
+// decoded face is dropped again, so that a run holds one at a time.
 #include "image/texture_archive.h"
 #include "image/texture_compression.h"
 #include "platform/message_box.h"
@@ -17,11 +18,10 @@ void decodeEntries(CTextureArchive& archive, CArchiveFolder<STAentry>& folder) {
     for (unsigned int i = 0; i < folder.entries.count(); ++i) {
         archive.current = folder.entries[i];
         for (unsigned char f = 0; f < archive.getFaces(); ++f) {
-            const STAface& face = archive.current->faces[f];
-            if (std::uint64_t(face.width) * face.height * face.channels > (1u << 24) ||
-                face.size > (1u << 24))
-                continue;
+            STAface& face = archive.current->faces[f];
             archive.getData(f);
+            delete face.image;
+            face.image = nullptr;
             CArray<unsigned char> field;
             if (archive.getRaw(face, field))
                 std::unique_ptr<CImage>(TextureCompression::decompress(field));

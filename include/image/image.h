@@ -280,9 +280,10 @@ public:
     // tries every smallest-block exponent; otherwise exponent (0..7) is used.
     int compress(void* buffer, unsigned int length, bool search, unsigned char exponent) const;
     // Overwrites the pixels of an image whose geometry is already set from a
-    // form of length bytes. Faults are shown as error messages; pixels whose
-    // id is missing or invalid keep their bytes.
-    void decompress(const void* data, unsigned int length);
+    // form of length bytes. True when every pixel was restored from a form
+    // of exactly that length. Otherwise false, with the faults shown as
+    // error messages; pixels whose id is missing or invalid keep their bytes.
+    bool decompress(const void* data, unsigned int length);
 
     // Normal byte codec shared by every operation on normal maps.
     static unsigned char encodeNormal(float component);

@@ -112,7 +112,10 @@ public:
     std::uint8_t getFaces() const;
     // Face index of the current entry decoded (raw, colour-map and bzip2
     // faces), owned by the archive and kept; null when there is no such face,
-    // its bytes cannot be read, or it cannot be decoded (with a message).
+    // its bytes cannot be read, or it cannot be decoded whole (with a
+    // message; a face beyond the size limit of image/image_limits.h is
+    // refused before anything is allocated). A face that failed is not kept,
+    // so every later request fails the same way.
     const CImage* getData(unsigned char index);
     // Stores getData(i) for every face of the current entry; returns the count.
     std::uint8_t getAll(const CImage** images);

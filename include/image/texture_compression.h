@@ -34,6 +34,9 @@ CImage* decompress(const unsigned char* data, unsigned int length);
 CImage* decompress(const CArray<unsigned char>& field);
 // Restores into image; false on failure, the image then holding the header's
 // geometry (or its former one when that was refused) and undefined pixels.
+// A header whose image exceeds the size limit of image/image_limits.h fails
+// before anything is allocated; a colour-map payload fails unless it restores
+// every pixel and ends where its code ends.
 bool decompress(const unsigned char* data, unsigned int length, CImage& image);
 bool decompress(const CArray<unsigned char>& field, CImage& image);
 

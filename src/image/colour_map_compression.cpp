@@ -230,25 +230,30 @@ std::uint32_t sectorField(const std::uint32_t* ids, unsigned int stride, CBitStr
     return 0;
 }
 
-void sectorReLink(std::uint32_t* ids, unsigned int stride, CBitStream* stream, unsigned int x0,
-                  unsigned int y0, unsigned int size, unsigned int idBits, unsigned int minBlock) {
+namespace {
+
+// Reads the quadtree code of the block at (x0, y0) and hands every area it
+// names to fill(x, y, size, id): a uniform block whole, a smallest block that
+// lists its ids pixel by pixel. Stops at the first read past the stream's
+// end (the stream's error flag).
+template <typename Fill>
+void readBlock(CBitStream* stream, unsigned int x0, unsigned int y0, unsigned int size, unsigned int idBits,
+               unsigned int minBlock, Fill& fill) {
     const unsigned char uniform = stream->get();
     if (stream->error)
         return;
     if (uniform) {
         const std::uint32_t id = readId(stream, idBits);
-        if (stream->error)
-            return;
-        for (unsigned int y = y0; y < y0 + size; ++y)
-            std::fill_n(ids + x0 + std::size_t(y) * stride, size, id);
+        if (!stream->error)
+            fill(x0, y0, size, id);
         return;
     }
     if (size > minBlock) {
         const unsigned int h = size / 2;
-        sectorReLink(ids, stride, stream, x0, y0, h, idBits, minBlock);
-        sectorReLink(ids, stride, stream, x0 + h, y0, h, idBits, minBlock);
-        sectorReLink(ids, stride, stream, x0 + h, y0 + h, h, idBits, minBlock);
-        sectorReLink(ids, stride, stream, x0, y0 + h, h, idBits, minBlock);
+        readBlock(stream, x0, y0, h, idBits, minBlock, fill);
+        readBlock(stream, x0 + h, y0, h, idBits, minBlock, fill);
+        readBlock(stream, x0 + h, y0 + h, h, idBits, minBlock, fill);
+        readBlock(stream, x0, y0 + h, h, idBits, minBlock, fill);
         return;
     }
     for (unsigned int x = x0; x < x0 + size; ++x)
@@ -256,8 +261,19 @@ void sectorReLink(std::uint32_t* ids, unsigned int stride, CBitStream* stream, u
             const std::uint32_t id = readId(stream, idBits);
             if (stream->error)
                 return;
-            ids[x + std::size_t(y) * stride] = id;
+            fill(x, y, 1, id);
         }
+}
+
+} // namespace
+
+void sectorReLink(std::uint32_t* ids, unsigned int stride, CBitStream* stream, unsigned int x0,
+                  unsigned int y0, unsigned int size, unsigned int idBits, unsigned int minBlock) {
+    auto fill = [ids, stride](unsigned int x, unsigned int y, unsigned int side, std::uint32_t id) {
+        for (unsigned int row = y; row < y + side; ++row)
+            std::fill_n(ids + x + std::size_t(row) * stride, side, id);
+    };
+    readBlock(stream, x0, y0, size, idBits, minBlock, fill);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,49 +345,63 @@ int CImage::compress(void* buffer, unsigned int length, bool search, unsigned ch
     return int(paletteEnd + stream.tellSize());
 }
 
-void CImage::decompress(const void* data, unsigned int length) {
+bool CImage::decompress(const void* data, unsigned int length) {
     const unsigned int channels = channels_;
     if (width_ != height_ || width_ == 0 || channels == 0 || !data_) {
         ErrMessage("decompression_error: image is not square");
-        return;
+        return false;
     }
     const unsigned char* in = static_cast<const unsigned char*>(data);
     if (!in || length < 4) {
         ErrMessage("decompression_error: stream range mismatch");
-        return;
+        return false;
     }
     const std::uint32_t count = std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 |
                                 std::uint32_t(in[2]) << 16 | std::uint32_t(in[3]) << 24;
     const std::uint64_t paletteEnd = 4 + std::uint64_t(count) * channels;
     if (paletteEnd > length) {
         ErrMessage("decompression_error: stream range mismatch");
-        return;
+        return false;
     }
     const unsigned char* palette = in + 4;
     const std::uint32_t streamBytes =
         std::min<std::uint32_t>(length - std::uint32_t(paletteEnd), CBitStream::MaxBytes);
     CBitStream stream(static_cast<const void*>(in + paletteEnd), streamBytes);
 
+    // Blocks are written straight into the pixels: the quadtree's blocks do
+    // not overlap, so the areas handed out add up to the pixels reached.
     const unsigned int side = width_;
-    const std::uint32_t missing = 0xFFFFFFFFu; // never a valid id: a palette holds fewer colours
-    std::vector<std::uint32_t> ids(std::size_t(side) * side, missing);
+    std::uint64_t reached = 0;
+    bool idBeyondPalette = false;
+    auto fill = [&](unsigned int x0, unsigned int y0, unsigned int size, std::uint32_t id) {
+        reached += std::uint64_t(size) * size;
+        if (id >= count) {
+            idBeyondPalette = true;
+            return;
+        }
+        const unsigned char* colour = palette + std::size_t(id) * channels;
+        unsigned char* first = pixel(x0, y0);
+        if (channels == 1)
+            std::memset(first, colour[0], size);
+        else
+            for (unsigned int x = 0; x < size; ++x)
+                std::memcpy(first + std::size_t(x) * channels, colour, channels);
+        const std::size_t rowBytes = std::size_t(size) * channels;
+        const std::size_t stride = std::size_t(side) * channels;
+        for (unsigned int y = 1; y < size; ++y)
+            std::memcpy(first + y * stride, first, rowBytes);
+    };
     unsigned char prefix = 0;
     stream.get(&prefix, 3);
     const unsigned int minBlock = 2u << (prefix & 7);
     if (!stream.error)
-        sectorReLink(ids.data(), side, &stream, 0, 0, side, idWidth(count), minBlock);
-    if (stream.error || paletteEnd + stream.tellSize() != length)
+        readBlock(&stream, 0, 0, side, idWidth(count), minBlock, fill);
+    const bool rangeFault = stream.error || paletteEnd + stream.tellSize() != length;
+    if (rangeFault)
         ErrMessage("decompression_error: stream range mismatch");
-
-    bool fault = false;
-    for (unsigned int x = 0; x < side; ++x)
-        for (unsigned int y = 0; y < side; ++y) {
-            const std::uint32_t id = ids[x + std::size_t(y) * side];
-            if (id < count)
-                std::memcpy(pixel(x, y), palette + std::size_t(id) * channels, channels);
-            else
-                fault = true;
-        }
-    if (fault)
+    // Pixels the code never reached count as ids beyond the palette.
+    const bool idFault = idBeyondPalette || reached != std::uint64_t(side) * side;
+    if (idFault)
         ErrMessage("decompression_error: at least one given id is above color-limit");
+    return !rangeFault && !idFault;
 }

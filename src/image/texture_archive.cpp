@@ -1,12 +1,14 @@
 #include "image/texture_archive.h"
 
 #include "container/array.h"
+#include "image/image_limits.h"
 #include "io/bz2.h"
 #include "io/riff_format.h"
 #include "io/riff_handler.h"
 #include "string/message.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -172,13 +174,22 @@ const CImage* CTextureArchive::getData(unsigned char index) {
     STAface& face = current->faces[index];
     if (face.image)
         return face.image;
+    // A face without channels has no pixel to decode.
+    if (face.channels == 0) {
+        ErrMessage("TextureArchive: face without channels");
+        return nullptr;
+    }
+    // Checked before anything is allocated: a tiny face may claim a huge image.
+    if (!ImageFormatLimits::fits(face.width, face.height, face.channels)) {
+        ErrMessage("TextureArchive: " + ImageFormatLimits::tooLarge(face.width, face.height));
+        return nullptr;
+    }
     std::vector<unsigned char> buffer(face.size);
     if (!extract(face.offset, buffer.data(), face.size))
         return nullptr;
     const unsigned char* payload = buffer.data() + 8;
     const unsigned int payloadLength = face.size - 8;
     const std::uint64_t bytes = std::uint64_t(face.width) * face.height * face.channels;
-    // Checked before the image is sized, so a damaged header allocates nothing.
     if (face.codec == 0 && payloadLength < bytes) {
         ErrMessage("TextureArchive: raw face shorter than its image");
         return nullptr;
@@ -189,20 +200,21 @@ const CImage* CTextureArchive::getData(unsigned char index) {
         ErrMessage(text);
         return nullptr;
     }
-    CImage* image = new CImage();
+    std::unique_ptr<CImage> image(new CImage());
     if (!image->setDimensions(face.width, face.height, face.channels) || image->size() != bytes) {
-        delete image;
-        ErrMessage("TextureArchive: face too large");
+        ErrMessage("TextureArchive: " + ImageFormatLimits::tooLarge(face.width, face.height));
         return nullptr;
     }
     image->setContentType(face.contentType);
-    face.image = image;
+    // Only a face decoded whole is kept; a failed one is decoded (and
+    // refused) again on the next request.
     switch (face.codec) {
     case 0:
         image->read(payload);
         break;
     case 1:
-        image->decompress(payload, payloadLength);
+        if (!image->decompress(payload, payloadLength))
+            return nullptr; // the decoder has shown why
         break;
     default: {
         const unsigned int written = BZ2::decompress(payload, payloadLength, image->getData(), image->size());
@@ -211,12 +223,11 @@ const CImage* CTextureArchive::getData(unsigned char index) {
             text += written ? CString("stream shorter than the image") : BZ2::errorStr();
             text += ")";
             ErrMessage(text);
-            delete image;
-            face.image = nullptr;
             return nullptr;
         }
     }
     }
+    face.image = image.release();
     return face.image;
 }
 

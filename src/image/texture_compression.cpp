@@ -1,6 +1,7 @@
 #include "image/texture_compression.h"
 
 #include "container/buffer.h"
+#include "image/image_limits.h"
 #include "io/bz2.h"
 #include "io/crc32.h"
 #include "io/log.h"
@@ -144,56 +145,101 @@ bool writePng(const CImage& source) {
     return true;
 }
 
+// Releases the read structures of one PNG read on every path.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReader() {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+// The libpng steps of a read. Nothing with a destructor lives in these
+// frames, which libpng leaves by a jump on an error (its text then in the
+// shared error).
+bool readPngHeader(png_structp png, png_infop info, std::uint32_t widthLimit, std::uint32_t heightLimit) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_user_limits(png, std::max(widthLimit, 1u), std::max(heightLimit, 1u));
+    png_set_read_fn(png, nullptr, readSection);
+    png_read_info(png, info);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool readPngRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
 // Reads a PNG stream of 8-bit samples into image. The stream may not be
-// larger than the header's geometry, which image holds on entry.
+// larger than the header's geometry, which image holds on entry; its size is
+// checked before the rows are allocated.
 bool readPng(const unsigned char* payload, std::size_t length, CImage& image) {
     SharedState& state = shared();
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, handleError, handleWarning);
-    if (!png) {
+    PngReader reader;
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, handleError, handleWarning);
+    if (!reader.png) {
         fail("PNG error (no read structure)");
         return false;
     }
-    png_infop info = png_create_info_struct(png);
+    reader.info = png_create_info_struct(reader.png);
+    if (!reader.info) {
+        fail("PNG error (no info structure)");
+        return false;
+    }
     state.source = payload;
     state.at = 0;
     state.size = length;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    if (!readPngHeader(reader.png, reader.info, image.width(), image.height()))
         return false;
-    }
-    if (!info)
-        png_error(png, "no info structure");
-    png_set_user_limits(png, std::max(image.width(), 1u), std::max(image.height(), 1u));
-    png_set_read_fn(png, nullptr, readSection);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-    if (depth != 8)
-        png_error(png, "only 8-bit samples are read");
+    png_get_IHDR(reader.png, reader.info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+    if (depth != 8) {
+        fail("PNG error (only 8-bit samples are read)");
+        return false;
+    }
     const bool paletted = (colourType & PNG_COLOR_MASK_PALETTE) != 0;
-    const unsigned int channels = paletted ? 3 : png_get_channels(png, info);
+    const unsigned int channels = paletted ? 3 : png_get_channels(reader.png, reader.info);
     png_colorp palette = nullptr;
     int paletteSize = 0;
-    if (paletted && !png_get_PLTE(png, info, &palette, &paletteSize))
-        png_error(png, "palette missing");
-    if (!image.setDimensions(width, height, static_cast<unsigned char>(channels)))
-        png_error(png, "image too large");
-    png_bytepp rows = png_get_rows(png, info);
-    for (png_uint_32 x = 0; x < width; ++x)
-        for (png_uint_32 y = 0; y < height; ++y) {
-            const png_bytep row = rows[y];
-            if (paletted) {
-                const unsigned int index = row[x];
-                if (int(index) >= paletteSize)
-                    png_error(png, "palette index out of range");
-                const unsigned char rgb[3] = {palette[index].red, palette[index].green, palette[index].blue};
-                image.set(x, y, rgb);
-            } else {
-                image.set(x, y, row + std::size_t(x) * channels);
-            }
+    if (paletted && !png_get_PLTE(reader.png, reader.info, &palette, &paletteSize)) {
+        fail("PNG error (palette missing)");
+        return false;
+    }
+    const std::uint64_t rowBytes = std::uint64_t(width) * (paletted ? 1 : channels);
+    if (!ImageFormatLimits::fits(width, height, channels) || !ImageFormatLimits::rowsFit(rowBytes, height) ||
+        !image.setDimensions(width, height, static_cast<unsigned char>(channels))) {
+        fail(ImageFormatLimits::tooLarge(width, height));
+        return false;
+    }
+    // Row y of the stream is image row y: other streams decode straight into
+    // the image, palette streams into an index map first.
+    std::vector<unsigned char> indices(paletted ? std::size_t(rowBytes) * height : 0);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = (paletted ? indices.data() : image.getData()) + std::size_t(y) * rowBytes;
+    if (!readPngRows(reader.png, reader.info, rows.data()))
+        return false;
+    if (!paletted)
+        return true;
+    unsigned char* out = image.getData();
+    for (std::size_t i = 0; i < indices.size(); ++i, out += 3) {
+        const unsigned int index = indices[i];
+        if (int(index) >= paletteSize) {
+            fail("PNG error (palette index out of range)");
+            return false;
         }
-    png_destroy_read_struct(&png, &info, nullptr);
+        out[0] = palette[index].red;
+        out[1] = palette[index].green;
+        out[2] = palette[index].blue;
+    }
     return true;
 }
 
@@ -337,8 +383,12 @@ bool decompress(const unsigned char* data, unsigned int length, CImage& image) {
         fail("Colour map needs a square image of side 64 or more");
         return false;
     }
+    if (!ImageFormatLimits::fits(width, height, header.channelCount)) {
+        fail(ImageFormatLimits::tooLarge(width, height));
+        return false;
+    }
     if (!image.applyHeader(header) || image.size() != bytes) {
-        fail("Image too large");
+        fail(ImageFormatLimits::tooLarge(width, height));
         return false;
     }
     const unsigned char* payload = data + 8;
@@ -347,7 +397,10 @@ bool decompress(const unsigned char* data, unsigned int length, CImage& image) {
         image.read(payload);
         return true;
     case CodecColorMap:
-        image.decompress(payload, payloadLength);
+        if (!image.decompress(payload, payloadLength)) {
+            fail("Colour map damaged");
+            return false;
+        }
         return true;
     case CodecBZ2: {
         const unsigned int written = BZ2::decompress(payload, payloadLength, image.getData(), image.size());

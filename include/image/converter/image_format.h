@@ -1,10 +1,9 @@
 #pragma once
-// The interface every image-file format implements, and the size limit the
-// readers apply to what a file declares.
-
-#include <cstdint>
+// The interface every image-file format implements. Readers check what a
+// file declares against the limits of image/image_limits.h.
 
 #include "container/array.h"
+#include "image/image_limits.h"
 #include "string/str_class.h"
 
 class CImage;
@@ -32,21 +31,3 @@ public:
 protected:
     ~CImageFormat() = default;
 };
-
-namespace ImageFormatLimits {
-// Largest pixel buffer a reader allocates for a file, in bytes. Files are
-// hostile: a small file may declare a huge image.
-constexpr std::uint64_t maxBytes = std::uint64_t(1) << 28;
-
-// Whether width x height x channels bytes stay within maxBytes (computed
-// without wrapping).
-inline bool fits(std::uint64_t width, std::uint64_t height, std::uint64_t channels) {
-    if (width == 0 || height == 0 || channels == 0)
-        return true;
-    return width <= maxBytes && height <= maxBytes && width * height <= maxBytes &&
-           width * height * channels <= maxBytes;
-}
-
-// The reason a reader reports for an image beyond the limit.
-CString tooLarge(std::uint64_t width, std::uint64_t height);
-} // namespace ImageFormatLimits

@@ -261,6 +261,10 @@ bool CBitmap::loadFromFile(CImage& image, const CString& fileName, CString* erro
     if (!in.u32(header.dataSize) || !in.u32(ignored) || !in.u32(ignored) || !in.u32(ignored) ||
         !in.u32(header.importantColours))
         return fail(error, shortHeader);
+    // Refused before anything else: a zero side leaves no pixel to store,
+    // while the decoder would still walk every row of the other side.
+    if (header.width == 0 || header.height == 0)
+        return fail(error, ImageFormatLimits::noPixels(header.width, header.height));
 
     // The table is checked against the data offset and the file's length
     // before anything is read or allocated for it.

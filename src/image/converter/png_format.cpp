@@ -92,6 +92,35 @@ unsigned directChannels(const DeclaredHeader& header) {
     }
 }
 
+// Whether the declared image stays within the size limit, counted for the
+// declared colour type and bit depth: the rows libpng decodes with their
+// row pointers, and the image made from them. A type or depth libpng
+// refuses counts as the largest.
+bool declaredSizeFits(const DeclaredHeader& header) {
+    unsigned samples = 4;
+    switch (header.colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        samples = 1;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        samples = 2;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        samples = 3;
+        break;
+    default:
+        break;
+    }
+    const bool knownDepth = header.depth == 1 || header.depth == 2 || header.depth == 4 ||
+                            header.depth == 8 || header.depth == 16;
+    const unsigned depth = knownDepth ? header.depth : 16;
+    const unsigned imageChannels = header.colourType == PNG_COLOR_TYPE_PALETTE ? 3 : samples;
+    if (!ImageFormatLimits::fits(header.width, header.height, imageChannels))
+        return false;
+    return ImageFormatLimits::rowsFit((std::uint64_t(header.width) * samples * depth + 7) / 8, header.height);
+}
+
 // Expands one packed row of 1-, 2- or 4-bit samples into bytes: palette
 // indices as they are, grey scaled to 0..255.
 void unpackRow(const unsigned char* row, std::uint32_t width, unsigned depth, bool scale,
@@ -236,8 +265,7 @@ bool CPNG::loadFromFile(CImage& image, const CString& fileName, CString* error) 
     if (!file.isOpen())
         return fail(error, CString("Unable to open file for reading: '") + fileName + "'");
     const DeclaredHeader declared = declaredHeader(file.get());
-    // The decoded rows take at most 8 bytes per pixel (16-bit RGBA).
-    if (declared.present && !ImageFormatLimits::fits(declared.width, declared.height, 8))
+    if (declared.present && !declaredSizeFits(declared))
         return fail(error, ImageFormatLimits::tooLarge(declared.width, declared.height));
     const unsigned channels = directChannels(declared);
     std::vector<png_bytep> rows;

@@ -162,6 +162,8 @@ bool CTGA::loadFromFile(CImage& image, const CString& fileName, CString* error) 
     layout.width = le16(header + 12);
     layout.height = le16(header + 14);
     layout.depth = header[16];
+    if (layout.width == 0 || layout.height == 0)
+        return fail(error, ImageFormatLimits::noPixels(layout.width, layout.height));
 
     // A map present in a true-colour file is skipped; entries take whole
     // bytes.

@@ -182,6 +182,17 @@ TEST_F(BmpFormat, RefusesDamagedFiles) {
     Bmp topDown = good;
     topDown.height = 0xFFFFFFFE; // -2: stored top row first
 
+    Bmp noWidth = good; // 58 bytes
+    noWidth.width = 0;
+    noWidth.height = 0xFFFFFFFF;
+    noWidth.data = std::string(4, '\0');
+
+    Bmp noHeight = good;
+    noHeight.height = 0;
+
+    Bmp noWidthRunLength = hugeRunLength;
+    noWidthRunLength.width = 0;
+
     const DamagedCase cases[] = {
         {"wrong magic", "BX" + valid.substr(2), "Bitmap header broken: Magic bytes not 'BM'"},
         {"one byte", "B", "Bitmap header broken: Magic bytes not 'BM'"},
@@ -201,6 +212,9 @@ TEST_F(BmpFormat, RefusesDamagedFiles) {
          "Image too large (1073741824x1073741824)"},
         {"row size wrapping", Fixtures::bmpFile(wrappingSize), "Data size mismatch (24)"},
         {"negative height", Fixtures::bmpFile(topDown), "Data size mismatch (24)"},
+        {"zero width", Fixtures::bmpFile(noWidth), "Image has no pixels (0x4294967295)"},
+        {"zero height", Fixtures::bmpFile(noHeight), "Image has no pixels (3x0)"},
+        {"zero width run-length", Fixtures::bmpFile(noWidthRunLength), "Image has no pixels (0x1073741824)"},
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "format_fixtures.h"
 #include "image/converter/png_format.h"
@@ -167,6 +168,61 @@ std::string withByte(std::string file, std::size_t offset, char value) {
     return file;
 }
 
+// The signature and a header chunk (with its checksum) and nothing more:
+// enough for a declared size to be judged.
+std::string headerOnly(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType) {
+    std::string chunk = "IHDR";
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk += char(v >> shift);
+    chunk += bytes({bitDepth, colourType, 0, 0, 0});
+    const std::uint32_t crc =
+        crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
+    std::string file = "\x89PNG\r\n\x1a\n" + bytes({0, 0, 0, 13}) + chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file += char(crc >> shift);
+    return file;
+}
+
+TEST_F(PngFormat, SizeLimitCountsTheBytesOfTheDeclaredTypeAndDepth) {
+    // 36 MB of grey: within the limit, though 8 bytes a pixel would not be.
+    std::vector<std::string> rows;
+    for (std::uint32_t y = 0; y < 6000; ++y)
+        rows.push_back(std::string(6000, char(y % 251)));
+    CImage image;
+    CString error;
+    ASSERT_TRUE(load(Fixtures::pngFile(pngOf(PNG_COLOR_TYPE_GRAY, 8, 6000, std::move(rows))), image, error))
+        << error.c_str();
+    EXPECT_EQ(image.getWidth(), 6000u);
+    EXPECT_EQ(image.getHeight(), 6000u);
+    EXPECT_EQ(image.getChannels(), 1);
+    for (std::uint32_t y = 0; y < 6000; ++y) {
+        const unsigned char expected = static_cast<unsigned char>((5999 - y) % 251);
+        ASSERT_EQ(image.getVerified(0, y)[0], expected) << "row " << y;
+        ASSERT_EQ(image.getVerified(5999, y)[0], expected) << "row " << y;
+    }
+
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* error;
+    } cases[] = {
+        {"8-bit RGBA", headerOnly(8193, 8193, 8, PNG_COLOR_TYPE_RGB_ALPHA), "Image too large (8193x8193)"},
+        {"16-bit RGBA", headerOnly(6000, 6000, 16, PNG_COLOR_TYPE_RGB_ALPHA), "Image too large (6000x6000)"},
+        {"palette as RGB", headerOnly(10000, 10000, 8, PNG_COLOR_TYPE_PALETTE),
+         "Image too large (10000x10000)"},
+        // 32 MiB of grey, but a row pointer of 8 bytes beside each row.
+        {"one column of rows", headerOnly(1, 1u << 25, 8, PNG_COLOR_TYPE_GRAY),
+         "Image too large (1x33554432)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImage refused;
+        EXPECT_FALSE(load(c.file, refused, error));
+        EXPECT_STREQ(error.c_str(), c.error);
+    }
+}
+
 TEST_F(PngFormat, RefusesDamagedFiles) {
     std::vector<std::string> rows;
     for (int y = 0; y < 16; ++y)
@@ -191,6 +247,8 @@ TEST_F(PngFormat, RefusesDamagedFiles) {
         {"damaged data", withByte(valid, 50, char(valid[50] ^ 0x55)), nullptr},
         {"palette index past the palette", Fixtures::pngFile(badIndex), "Palette index out of range (3)"},
         {"declared size beyond the limit", huge, "Image too large (16384x16384)"},
+        {"zero width", headerOnly(0, 4, 8, PNG_COLOR_TYPE_GRAY), nullptr},
+        {"zero height", headerOnly(4, 0, 8, PNG_COLOR_TYPE_RGB), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

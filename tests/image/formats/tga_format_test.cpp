@@ -153,6 +153,9 @@ TEST_F(TgaFormat, RefusesDamagedAndUnsupportedFiles) {
          "File size mismatch"},
         {"truncated colour-mapped run", Fixtures::tgaFile(mapped(9, 2, 3, 1, bytes({0x01, 0}))),
          "File size error"},
+        {"zero width", Fixtures::tgaFile(trueColour(2, 0, 2, 24, "")), "Image has no pixels (0x2)"},
+        {"zero height run-length", Fixtures::tgaFile(trueColour(10, 2, 0, 24, bytes({0x81, 1, 2, 3}))),
+         "Image has no pixels (2x0)"},
         {"huge run-length image", Fixtures::tgaFile(trueColour(10, 65535, 65535, 32, bytes({0x80}))),
          "Image too large (65535x65535)"},
     };

@@ -76,7 +76,7 @@ TEST(ColourMap, RoundTripsEveryChannelCountAndColourCount) {
                 ASSERT_FALSE(form.empty());
                 CImage restored(c.side, c.side, channels, CImage::Color);
                 restored.clear();
-                restored.decompress(form.data(), unsigned(form.size()));
+                EXPECT_TRUE(restored.decompress(form.data(), unsigned(form.size())));
                 EXPECT_EQ(0, std::memcmp(restored.getData(), image.getData(), image.size()));
                 EXPECT_TRUE(messages().empty());
             }
@@ -176,7 +176,7 @@ TEST(ColourMap, DamagedFormsAreReportedWithoutOverruns) {
         Platform::clearCapturedMessages();
         CImage image(64, 64, 3, CImage::Color);
         image.clear();
-        image.decompress(c.data.data(), unsigned(c.data.size()));
+        EXPECT_FALSE(image.decompress(c.data.data(), unsigned(c.data.size())));
         EXPECT_EQ(messages(), c.expected);
         EXPECT_EQ(std::memcmp(image.getData(), source.getData(), source.size()) == 0, c.restored);
     }
@@ -188,10 +188,24 @@ TEST(ColourMap, IdBeyondThePaletteLeavesThosePixels) {
     CImage image(64, 64, 3, CImage::Color);
     image.fill(7, 7, 7, 0);
     Platform::clearCapturedMessages();
-    image.decompress(form.data(), unsigned(form.size()));
+    EXPECT_FALSE(image.decompress(form.data(), unsigned(form.size())));
     EXPECT_EQ(messages(),
               std::vector<std::string>{"decompression_error: at least one given id is above color-limit"});
     EXPECT_EQ(image.getVerified(5, 5)[0], 7);
+}
+
+TEST(ColourMap, PixelsTheCodeNeverReachesFailTheRestore) {
+    // Halving a side of 96 ends in blocks of 3, which smallest blocks of 2
+    // split into quarters of 1: a third of such a block is never coded.
+    const CImage image = patterned(96, 3, 8);
+    const Bytes form = compressed(image, false, 0);
+    ASSERT_FALSE(form.empty());
+    CImage restored(96, 96, 3, CImage::Color);
+    restored.clear();
+    Platform::clearCapturedMessages();
+    EXPECT_FALSE(restored.decompress(form.data(), unsigned(form.size())));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"decompression_error: at least one given id is above color-limit"});
 }
 
 TEST(ColourMap, NonSquareTargetIsRefused) {
@@ -199,7 +213,7 @@ TEST(ColourMap, NonSquareTargetIsRefused) {
     CImage image(64, 32, 3, CImage::Color);
     image.fill(7, 7, 7, 0);
     Platform::clearCapturedMessages();
-    image.decompress(form.data(), unsigned(form.size()));
+    EXPECT_FALSE(image.decompress(form.data(), unsigned(form.size())));
     EXPECT_EQ(messages().size(), 1u);
     EXPECT_EQ(image.getVerified(0, 0)[0], 7);
 }
@@ -218,7 +232,7 @@ TEST(ColourMap, MillionColoursInAscendingOrder) {
     const unsigned char k = form[4 + 3 * (1 << 20)] >> 5;
     EXPECT_LE(k, 7);
     CImage restored(1024, 1024, 3, CImage::Color);
-    restored.decompress(form.data(), unsigned(form.size()));
+    EXPECT_TRUE(restored.decompress(form.data(), unsigned(form.size())));
     EXPECT_EQ(0, std::memcmp(restored.getData(), image.getData(), image.size()));
 }
 

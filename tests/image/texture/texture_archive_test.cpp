@@ -225,8 +225,40 @@ TEST_F(TextureArchive, DamagedArchivesStayWithinTheirLimits) {
     EXPECT_EQ(archive.getData(0), nullptr);
     EXPECT_EQ(archive.getData(1), nullptr);
     EXPECT_EQ(messages().size(), 2u);
-    archive.getData(2); // decoded as far as the form allows, with messages
+    EXPECT_EQ(archive.getData(2), nullptr); // the non-square colour-map face
     EXPECT_FALSE(messages().empty());
+}
+
+TEST_F(TextureArchive, FacesNotDecodedWholeAreNeitherReturnedNorKept) {
+    Bytes nonSquare = field(mapped, TextureCompression::CodecColorMap);
+    nonSquare[4] = 7;
+    Bytes cut = field(mapped, TextureCompression::CodecColorMap);
+    cut.resize(cut.size() - 2);
+    CRiffChunk root;
+    root.setID("RIFF");
+    add(&root, "VERS", version(259));
+    add(&root, "ID  ", text("faces"));
+    // 16384 x 16384 x 2 bytes, twice the size limit, in a uniform colour map.
+    add(&root, "FACE", Bytes{0, 0, 0, 0, 14, 14, 2, 1, 1, 0, 0, 0, 9, 9, 0x10});
+    add(&root, "FACE", nonSquare);
+    add(&root, "FACE", cut);
+    add(&root, "FACE", Bytes{0, 0, 0, 0, 1, 1, 0, 0}); // a raw 2 x 2 face without channels
+    ASSERT_TRUE(root.saveToFile("faces.riff"));
+
+    CTextureArchive archive("faces.riff");
+    ASSERT_EQ(archive.getFaces(), 4);
+    for (unsigned char index = 0; index < 4; ++index)
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(testing::Message() << "face " << int(index) << ", attempt " << attempt);
+            Platform::clearCapturedMessages();
+            EXPECT_EQ(archive.getData(index), nullptr);
+            EXPECT_EQ(archive.current->faces[index].image, nullptr);
+            const std::vector<std::string> shown = messages();
+            EXPECT_FALSE(shown.empty());
+            if (index == 0) {
+                EXPECT_EQ(shown, std::vector<std::string>{"TextureArchive: Image too large (16384x16384)"});
+            }
+        }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "image/texture_compression.h"
 #include "io/crc32.h"
+#include "platform/message_box.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -197,14 +199,15 @@ Bytes field(unsigned char we, unsigned char he, unsigned char channels, unsigned
     return resealed(bytes);
 }
 
+struct Case {
+    const char* name;
+    Bytes data;
+};
+
 TEST_F(TextureField, HostileFieldsWithValidChecksumsFailCleanly) {
     CArray<unsigned char> png;
     ASSERT_GT(compress(sample(64, 64, 3), png, CodecPNG), 8u);
     const Bytes pngPayload(png.data + 8, png.data + png.length());
-    struct Case {
-        const char* name;
-        Bytes data;
-    };
     const Case cases[] = {
         {"raw payload short by one", field(2, 2, 3, 0, Bytes(11, 1))},
         {"raw payload of a huge image", field(31, 31, 4, 0, Bytes(16, 1))},
@@ -224,6 +227,77 @@ TEST_F(TextureField, HostileFieldsWithValidChecksumsFailCleanly) {
         CImage image;
         EXPECT_FALSE(decompress(c.data.data(), unsigned(c.data.size()), image));
         EXPECT_NE(errorText(), "");
+    }
+}
+
+TEST_F(TextureField, DeclaredSizesBeyondTheLimitFailBeforeAnythingIsAllocated) {
+    // A few bytes claiming 16384 x 16384 x 2 bytes, twice the limit of the
+    // image-file readers.
+    const Case cases[] = {
+        {"colour map", field(14, 14, 2, CodecColorMap, Bytes{1, 0, 0, 0, 9, 9, 0x10})},
+        {"bzip2", field(14, 14, 2, CodecBZ2, Bytes(40, 0x42))},
+        {"png", field(14, 14, 2, CodecPNG, Bytes(40, 0x42))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        getError() = "";
+        CImage image;
+        EXPECT_FALSE(decompress(c.data.data(), unsigned(c.data.size()), image));
+        EXPECT_EQ(errorText(), "Image too large (16384x16384)");
+        EXPECT_EQ(image.getData(), nullptr);
+        EXPECT_EQ(decompress(c.data.data(), unsigned(c.data.size())), nullptr);
+    }
+    // 1 x 2^25 grey pixels fit, but not with a row pointer beside each row:
+    // refused once the stream's header is read, before any row is allocated.
+    std::string header = "IHDR";
+    for (std::uint32_t v : {1u, 1u << 25})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += char(v >> shift);
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()), uInt(header.size()));
+    std::string stream = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0d", 12) + header;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += char(crc >> shift);
+    stream += std::string("\0\0\x10\0IDAT", 8);
+    const Bytes tall(stream.begin(), stream.end());
+    const Bytes tallField = field(0, 25, 1, CodecPNG, tall);
+    CImage tallImage;
+    EXPECT_FALSE(decompress(tallField.data(), unsigned(tallField.size()), tallImage));
+    EXPECT_EQ(errorText(), "Image too large (1x33554432)");
+
+    // Exactly at the limit a uniform image is a sound field of a few bytes.
+    CImage image;
+    const Bytes atLimit = field(14, 14, 1, CodecColorMap, Bytes{1, 0, 0, 0, 9, 0x10});
+    ASSERT_TRUE(decompress(atLimit.data(), unsigned(atLimit.size()), image)) << errorText();
+    EXPECT_EQ(image.width(), 16384u);
+    EXPECT_EQ(image.height(), 16384u);
+    EXPECT_EQ(image.channels(), 1);
+    const Bytes row(16384, 9);
+    unsigned int rowsAsCoded = 0;
+    for (unsigned int y = 0; y < 16384; ++y)
+        rowsAsCoded += std::memcmp(image.getData() + std::size_t(y) * 16384, row.data(), row.size()) == 0;
+    EXPECT_EQ(rowsAsCoded, 16384u);
+}
+
+TEST_F(TextureField, TruncatedColourMapFieldsFail) {
+    const CImage image = sample(64, 64, 3);
+    CArray<unsigned char> made;
+    ASSERT_GT(compress(image, made, CodecColorMap), 8u);
+    const Bytes whole = bytesOf(made);
+    for (std::size_t length = 9; length < whole.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << length << " of " << whole.size() << " bytes");
+        const Bytes cut = resealed(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(length)));
+        // Filled with a marker: a restore that stops early must not pass as one.
+        CImage target(64, 64, 3, CImage::Color);
+        target.fill(0xA5, 0xA5, 0xA5, 0);
+        const bool restored = decompress(cut.data(), unsigned(length), target);
+        if (restored)
+            EXPECT_EQ(0, std::memcmp(target.getData(), image.getData(), image.size()));
+        else
+            EXPECT_EQ(errorText(), "Colour map damaged");
+        std::unique_ptr<CImage> fresh(decompress(cut.data(), unsigned(length)));
+        EXPECT_EQ(fresh != nullptr, restored);
+        Platform::clearCapturedMessages();
     }
 }
 
