@@ -275,7 +275,7 @@ public:
     void toNormalMap(CImage& target, float strength, bool wrap, unsigned char channel) const;
 
     // Colour-map form (palette, then a quadtree of palette ids) of a square
-    // image with a side of at least 64. compress writes at most length bytes
+    // image whose side is a power of two of at least 64. compress writes at most length bytes
     // and returns the count, or -1 (buffer content then undefined). search
     // tries every smallest-block exponent; otherwise exponent (0..7) is used.
     int compress(void* buffer, unsigned int length, bool search, unsigned char exponent) const;

@@ -282,6 +282,10 @@ void sectorReLink(std::uint32_t* ids, unsigned int stride, CBitStream* stream, u
 int CImage::compress(void* buffer, unsigned int length, bool search, unsigned char exponent) const {
     if (width_ != height_ || height_ < 64 || channels_ == 0 || channels_ > 4 || !buffer)
         return -1;
+    // The quadtree halves its blocks: on any other side it would leave
+    // pixels uncoded, and the form would not restore the image.
+    if (width_ & (width_ - 1))
+        return -1;
     if (!search && exponent > 7)
         return -1;
     const unsigned int side = width_;

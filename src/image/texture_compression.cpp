@@ -328,6 +328,11 @@ unsigned int compress(const CImage& image, CArray<unsigned char>& field, Codec c
         }
         source = resampled.get();
     }
+    // What decompress would refuse is not written.
+    if (!ImageFormatLimits::fits(source->width(), source->height(), source->channels())) {
+        fail(ImageFormatLimits::tooLarge(source->width(), source->height()));
+        return 0;
+    }
     log << "compressing " << CString(source->width()) << "*" << CString(source->height()) << "*"
         << CString(unsigned(source->channels())) << StrStream::nl;
 

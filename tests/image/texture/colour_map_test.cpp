@@ -112,7 +112,9 @@ TEST(ColourMap, IdWidthFollowsTheColourCount) {
 }
 
 TEST(ColourMap, RefusesOtherGeometriesAndSmallBuffers) {
-    for (const auto& size : {std::pair<unsigned, unsigned>{63, 63}, {64, 32}, {32, 32}}) {
+    // Sides that are no power of two would leave pixels uncoded.
+    for (const auto& size :
+         {std::pair<unsigned, unsigned>{63, 63}, {64, 32}, {32, 32}, {96, 96}, {192, 192}}) {
         CImage image(size.first, size.second, 3, CImage::Color);
         image.fill(1, 2, 3, 0);
         Bytes buffer(100000);
@@ -197,9 +199,20 @@ TEST(ColourMap, IdBeyondThePaletteLeavesThosePixels) {
 TEST(ColourMap, PixelsTheCodeNeverReachesFailTheRestore) {
     // Halving a side of 96 ends in blocks of 3, which smallest blocks of 2
     // split into quarters of 1: a third of such a block is never coded.
-    const CImage image = patterned(96, 3, 8);
-    const Bytes form = compressed(image, false, 0);
-    ASSERT_FALSE(form.empty());
+    // compress refuses such a side; the form is put together here with the
+    // same block coder.
+    std::vector<std::uint32_t> ids(96 * 96);
+    for (unsigned int y = 0; y < 96; ++y)
+        for (unsigned int x = 0; x < 96; ++x)
+            ids[x + y * 96] = (x + y) % 2;
+    Bytes form = {2, 0, 0, 0, 10, 20, 30, 40, 50, 60};
+    Bytes code(96 * 96);
+    CBitStream stream(static_cast<void*>(code.data()), unsigned(code.size()));
+    const unsigned char smallestExponent = 0;
+    stream.push(&smallestExponent, 3);
+    ASSERT_EQ(sectorField(ids.data(), 96, &stream, 0, 0, 96, 2, 2), 0u);
+    stream.finalize();
+    form.insert(form.end(), code.begin(), code.begin() + stream.tellSize());
     CImage restored(96, 96, 3, CImage::Color);
     restored.clear();
     Platform::clearCapturedMessages();

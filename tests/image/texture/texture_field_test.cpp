@@ -279,6 +279,18 @@ TEST_F(TextureField, DeclaredSizesBeyondTheLimitFailBeforeAnythingIsAllocated) {
     EXPECT_EQ(rowsAsCoded, 16384u);
 }
 
+TEST_F(TextureField, ImagesBeyondTheLimitAreNotWritten) {
+    // decompress refuses a field beyond the limit, so compress writes none:
+    // a field that is written can always be read back.
+    const CImage large(16384, 8192, 4, CImage::Color);
+    ASSERT_NE(large.getData(), nullptr);
+    CArray<unsigned char> field;
+    getError() = "";
+    EXPECT_EQ(compress(large, field, CodecRaw), 0u);
+    EXPECT_EQ(errorText(), "Image too large (16384x8192)");
+    EXPECT_EQ(field.length(), 0u);
+}
+
 TEST_F(TextureField, TruncatedColourMapFieldsFail) {
     const CImage image = sample(64, 64, 3);
     CArray<unsigned char> made;
