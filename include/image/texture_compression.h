@@ -26,7 +26,9 @@ enum Codec : unsigned char {
 };
 
 // Makes the field of image in field and returns its length, or 0 (field then
-// unchanged) when the codec cannot store the image or is unknown.
+// unchanged) when the codec cannot store the image or is unknown, or when
+// the image (after resampling to power-of-two sides) is larger than
+// decompress accepts.
 unsigned int compress(const CImage& image, CArray<unsigned char>& field, Codec codec);
 
 // A new image owned by the caller, or null on failure.
