@@ -1,4 +1,5 @@
 #include "io/xml/node.h"
+#include "tree_shape.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +7,6 @@
 
 using XML::CContainer;
 using XML::CNode;
-
-namespace {
-
-// Elements, names and attribute values, depth first.
-std::string shape(const CNode& node) {
-    std::string out;
-    for (unsigned i = 0; i < node.children.count(); ++i) {
-        const CNode& c = *node.children[i];
-        out += std::string(c.name.c_str(), c.name.Length()) + "[";
-        const auto& list = c.attributes;
-        for (const auto* link = list.sentinel.next; link != &list.sentinel; link = link->next)
-            out += std::string(link->element->name.c_str()) + "=" + link->element->value.c_str() + ";";
-        out += "](" + shape(c) + ")";
-    }
-    return out;
-}
-
-} // namespace
 
 // Documents with odd element and attribute names: each is either refused by
 // the reader with a reason, or saved in both layouts and read back to the

@@ -1,4 +1,5 @@
 #include "io/xml/node.h"
+#include "tree_shape.h"
 
 #include "platform/message_box.h"
 #include "support/temp_dir.h"
@@ -29,20 +30,6 @@ void buildSample(CContainer& document) {
     x->trailingText = "t";
     r->newChild("y")->newChild("z");
     r->trailingText = "after";
-}
-
-// Elements, names and attribute values, depth first.
-std::string shape(const CNode& node) {
-    std::string out;
-    for (unsigned i = 0; i < node.children.count(); ++i) {
-        const CNode& c = *node.children[i];
-        out += std::string(c.name.c_str()) + "[";
-        const auto& list = c.attributes;
-        for (const auto* link = list.sentinel.next; link != &list.sentinel; link = link->next)
-            out += std::string(link->element->name.c_str()) + "=" + link->element->value.c_str() + ";";
-        out += "](" + shape(c) + ")";
-    }
-    return out;
 }
 
 } // namespace
