@@ -537,6 +537,18 @@ CLight* directLightFromTheViewer(COpenGL& gl) {
     return light;
 }
 
+// The picture of a material lit through a normal map whose left column
+// faces the viewer and whose right column faces sideways.
+void expectLitByTheNormalMap() {
+    unsigned char lit[4], sideways[4];
+    glReadPixels(16, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lit);
+    glReadPixels(48, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sideways);
+    EXPECT_NEAR(lit[0], 153, 3);
+    EXPECT_NEAR(lit[1], 102, 3);
+    EXPECT_NEAR(lit[2], 51, 3);
+    EXPECT_LE(sideways[0], 3);
+}
+
 // A flat normal map: every texel (0, 0, 1).
 const unsigned char flatNormals[32] = {128, 128, 255, 255, 128, 128, 255, 255, 128, 128, 255,
                                        255, 128, 128, 255, 255, 128, 128, 255, 255, 128, 128,
@@ -714,13 +726,7 @@ TEST_F(MaterialRendererTest, TheNormalMapDrivesTheLighting) {
     gl->enableLighting();
     draw(*gl, drawMaterial(1), maps);
     ASSERT_NE(gl->render_state.currentShader, nullptr);
-    unsigned char lit[4], sideways[4];
-    glReadPixels(16, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lit);
-    glReadPixels(48, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sideways);
-    EXPECT_NEAR(lit[0], 153, 3);
-    EXPECT_NEAR(lit[1], 102, 3);
-    EXPECT_NEAR(lit[2], 51, 3);
-    EXPECT_LE(sideways[0], 3);
+    expectLitByTheNormalMap();
 }
 
 // With the normal-map layer switched off, the generated program lights by
@@ -877,13 +883,7 @@ struct ContextOfItsOwn {
         ASSERT_NE(program, nullptr);
         EXPECT_TRUE(linkedProgram(program->program)) << program->program;
         EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), program->program);
-        unsigned char lit[4], sideways[4];
-        glReadPixels(16, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lit);
-        glReadPixels(48, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, sideways);
-        EXPECT_NEAR(lit[0], 153, 3);
-        EXPECT_NEAR(lit[1], 102, 3);
-        EXPECT_NEAR(lit[2], 51, 3);
-        EXPECT_LE(sideways[0], 3);
+        expectLitByTheNormalMap();
     }
 };
 
