@@ -203,6 +203,8 @@ public:
     // Reads a serial form. A count that cannot be right (the all-ones value,
     // a byte size that does not fit in 32 bits, or more data than the stream
     // holds) fails; on any failure the array keeps its previous contents.
+    // On success an array that already had the length read keeps its
+    // storage; any other gets storage of that length.
     bool deserialize(IReadStream& stream, unsigned int sectionSize) override {
         unsigned int n;
         if (sectionSize == OwnCount) {
@@ -252,22 +254,19 @@ private:
         const unsigned long long total = static_cast<unsigned long long>(n) * sizeof(T);
         if (total > 0xFFFFFFFFull)
             return false;
-        if (total <= readChunkBytes) {
-            CArray fresh;
-            fresh.setCount(n);
-            if (!stream.read(fresh.data, unsigned(total)))
-                return false;
-            adoptFrom(fresh);
-            return true;
-        }
-        // Large: take the bytes in steps first, commit only when all arrived.
+        // The bytes are taken first and committed only when all arrived; a
+        // large count is read in steps.
         std::vector<unsigned char> bytes;
-        if (!readBytesInSteps(stream, unsigned(total), bytes))
+        if (total <= readChunkBytes) {
+            bytes.resize(size_t(total));
+            if (!stream.read(bytes.data(), unsigned(total)))
+                return false;
+        } else if (!readBytesInSteps(stream, unsigned(total), bytes)) {
             return false;
-        CArray fresh;
-        fresh.setCount(n);
-        std::memcpy(static_cast<void*>(fresh.data), bytes.data(), size_t(total));
-        adoptFrom(fresh);
+        }
+        setCount(n); // an array that already has this length keeps its storage
+        if (n)
+            std::memcpy(static_cast<void*>(data), bytes.data(), size_t(total));
         return true;
     }
 
@@ -281,11 +280,9 @@ private:
             if (!deserializeObject(&elements.back(), unsigned(sizeof(T)), stream, OwnCount))
                 return false;
         }
-        CArray fresh;
-        fresh.setCount(n);
+        setCount(n); // an array that already has this length keeps its storage
         for (unsigned int i = 0; i < n; ++i)
-            fresh.data[i] = std::move(elements[i]);
-        adoptFrom(fresh);
+            data[i] = std::move(elements[i]);
         return true;
     }
 };

@@ -453,6 +453,51 @@ TEST_F(ArrayTest, FailedReadIntoAnArrayOfThatLengthKeepsIt) {
     EXPECT_TRUE(own == blobs({"a", "b", "c"}));
 }
 
+// A successful read into an array that already has the length read keeps
+// its storage; one of another length gets storage of that length.
+TEST_F(ArrayTest, ReadIntoAnArrayOfThatLengthKeepsItsStorage) {
+    CArray<int> counted = ints({7, 8, 9});
+    const int* storage = counted.data;
+    MemoryReadStream withCount(bytesOf({3, 1, 2, 3}));
+    ASSERT_TRUE(counted.deserialize(withCount, ISerializable::OwnCount));
+    EXPECT_EQ(counted.data, storage);
+    EXPECT_EQ(values(counted), (std::vector<int>{1, 2, 3}));
+
+    MemoryReadStream fixed(bytesOf({4, 5, 6}));
+    ASSERT_TRUE(counted.deserialize(fixed, 12));
+    EXPECT_EQ(counted.data, storage);
+    EXPECT_EQ(values(counted), (std::vector<int>{4, 5, 6}));
+
+    MemoryReadStream shorter(bytesOf({2, 1, 2}));
+    ASSERT_TRUE(counted.deserialize(shorter, ISerializable::OwnCount));
+    EXPECT_EQ(values(counted), (std::vector<int>{1, 2}));
+
+    // Large enough to be read in steps.
+    const unsigned large = (3u << 20) / 4;
+    std::vector<unsigned> body(large + 1);
+    body[0] = large;
+    for (unsigned i = 1; i <= large; ++i)
+        body[i] = i * 7;
+    CArray<unsigned> big(large);
+    const unsigned* bigStorage = big.data;
+    std::vector<unsigned char> bigBytes(body.size() * 4);
+    std::memcpy(bigBytes.data(), body.data(), bigBytes.size());
+    MemoryReadStream bigIn(bigBytes);
+    ASSERT_TRUE(big.deserialize(bigIn, ISerializable::OwnCount));
+    EXPECT_EQ(big.data, bigStorage);
+    EXPECT_EQ(big[0], 7u);
+    EXPECT_EQ(big[large - 1], large * 7);
+
+    MemoryWriteStream good;
+    ASSERT_TRUE(blobs({"one", "two"}).serialize(good, true));
+    CArray<Blob> own = blobs({"a", "b"});
+    const Blob* ownStorage = own.data;
+    MemoryReadStream in(good.bytes);
+    ASSERT_TRUE(own.deserialize(in, ISerializable::OwnCount));
+    EXPECT_EQ(own.data, ownStorage);
+    EXPECT_TRUE(own == blobs({"one", "two"}));
+}
+
 TEST(ArrayDeathTest, DeserializerThrowsEvenAfterShutdown) {
     EXPECT_EXIT(
         {
