@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -297,6 +298,48 @@ TEST(MaterialConfiguration, LayerOrderIsAStrictWeakOrderAmongNearlyEqualMatrices
     layers.push_back(missing);
     layers.push_back(TMaterialLayer()); // no matrix consulted
     expectStrictWeakOrder(layers);
+}
+
+// Exactly equal values are equal whatever the tolerance makes of their
+// difference: for the same infinity it is NaN.
+TEST(MaterialConfiguration, EqualInfinitiesAreEqual) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<CMaterialConfiguration> configurations;
+    for (float value : {inf, -inf, 3e38f, 0.0f}) {
+        configurations.emplace_back(0, true);
+        configurations.back().ambient[0] = value;
+        configurations.emplace_back(0, true);
+        configurations.back().shininess = value;
+        configurations.emplace_back(0, true);
+        configurations.back().alphaThreshold = value;
+    }
+    const size_t distinct = configurations.size();
+    for (size_t i = 0; i < distinct; ++i)
+        configurations.push_back(configurations[i]);
+    expectStrictWeakOrder(configurations);
+    for (size_t i = 0; i < distinct; ++i) {
+        EXPECT_TRUE(configurations[i] == configurations[i + distinct]) << i;
+        EXPECT_FALSE(configurations[i] > configurations[i + distinct]) << i;
+    }
+    EXPECT_FALSE(configurations[0] == configurations[3]); // +inf and -inf
+    EXPECT_FALSE(configurations[0] == configurations[6]); // +inf and the largest finite
+
+    std::vector<std::array<float, 16>> matrices;
+    for (float value : {inf, -inf, 1.0f}) {
+        matrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        matrices.back()[5] = value;
+    }
+    for (size_t i = 0; i < 3; ++i)
+        matrices.push_back(matrices[i]);
+    std::vector<TMaterialLayer> layers;
+    for (const auto& m : matrices) {
+        layers.emplace_back();
+        layers.back().flags = TMaterialLayer::TextureMatrix;
+        layers.back().matrix = m.data();
+    }
+    expectStrictWeakOrder(layers);
+    EXPECT_TRUE(layers[0] == layers[3]);
+    EXPECT_FALSE(layers[0] == layers[1]);
 }
 
 TEST(MaterialConfiguration, LayerComparison) {

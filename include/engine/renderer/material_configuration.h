@@ -49,7 +49,7 @@ struct TMaterialLayer {
 
     // With TextureMatrix the matrices take part; a missing matrix equals
     // only another missing one and orders before any matrix. == and > match
-    // matrix elements within a tolerance; < compares them exactly, which
+    // matrix elements that are exactly equal or within a tolerance; < compares them exactly, which
     // makes it a strict weak order (for sorting and sorted containers).
     bool operator==(const TMaterialLayer& other) const;
     bool operator!=(const TMaterialLayer& other) const { return !(*this == other); }
@@ -121,7 +121,8 @@ public:
     virtual void resize(unsigned int layerCount);
 
     // The layers take no part in comparisons. == and > match colours and
-    // single values within a tolerance. < compares them exactly: it is a
+    // single values that are exactly equal (the same infinity too) or within
+    // a tolerance. < compares them exactly: it is a
     // strict weak order (for sorting and sorted containers), and two
     // configurations it leaves unordered are equal under == (unless they
     // hold a NaN).

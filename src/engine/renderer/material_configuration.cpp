@@ -39,10 +39,16 @@ int compareSections(const TVertexSection& a, const TVertexSection& b) {
     return compareExact(a.size, b.size);
 }
 
+// a - b, but 0 for values that are exactly equal: the difference of two
+// equal infinities is NaN, which no tolerance would accept.
+float difference(float a, float b) {
+    return a == b ? 0.0f : a - b;
+}
+
 float squaredDistance(const float* a, const float* b, unsigned int n) {
     float sum = 0;
     for (unsigned int i = 0; i < n; ++i) {
-        const float d = a[i] - b[i];
+        const float d = difference(a[i], b[i]);
         sum += d * d;
     }
     return sum;
@@ -277,8 +283,8 @@ bool CMaterialConfiguration::operator==(const CMaterialConfiguration& other) con
     for (int c = 0; c < 4; ++c)
         if (!(squaredDistance(left[c], right[c], 4) < SquaredTolerance))
             return false;
-    if (!(std::fabs(shininess - other.shininess) < Tolerance) ||
-        !(std::fabs(alphaThreshold - other.alphaThreshold) < Tolerance))
+    if (!(std::fabs(difference(shininess, other.shininess)) < Tolerance) ||
+        !(std::fabs(difference(alphaThreshold, other.alphaThreshold)) < Tolerance))
         return false;
     if (positionSection != other.positionSection || normalSection != other.normalSection ||
         extraSection != other.extraSection)
