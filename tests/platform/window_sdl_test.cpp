@@ -19,10 +19,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 using namespace Platform;
+
+// Found by the checks through the type's own namespace.
+namespace Platform {
+bool operator==(Point a, Point b) {
+    return a.x == b.x && a.y == b.y;
+}
+std::ostream& operator<<(std::ostream& out, Point point) {
+    return out << "(" << point.x << ", " << point.y << ")";
+}
+} // namespace Platform
 
 namespace {
 
@@ -337,48 +348,170 @@ TEST_F(SdlWindowTest, EventsBecomeWindowsMessages) {
     EXPECT_TRUE(isWindow(window)) << "a close request leaves closing to the window procedure";
 }
 
+SDL_Event motionEvent(Uint32 id, int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = id;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+Point offset(Point origin, int x, int y) {
+    return Point{origin.x + x, origin.y + y};
+}
+
+Point clientOrigin(Window window) {
+    WindowInfo info{};
+    EXPECT_TRUE(windowInfo(window, info));
+    return Point{info.client.left, info.client.top};
+}
+
+Point cursorNow() {
+    Point point{-1, -1};
+    EXPECT_TRUE(cursorPosition(point));
+    return point;
+}
+
 TEST_F(SdlWindowTest, CursorIsWhereTheWindowLastSawThePointer) {
     GLDevice device = windowGLDevice(window, GLPixelFormat());
     ASSERT_NE(device, nullptr) << lastError();
     showWindow(window, SW_SHOW);
     drain();
     const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(glDeviceWindow(device)));
-    WindowInfo info{};
-    ASSERT_TRUE(windowInfo(window, info));
+    const Point origin = clientOrigin(window);
 
     // A pointer put somewhere without device motion (a warp by another
     // program) is known only through the window's own events, in window
     // coordinates; the cursor position is in screen coordinates.
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = id;
-    motion.motion.x = 17;
-    motion.motion.y = 9;
+    SDL_Event motion = motionEvent(id, 17, 9);
     ASSERT_EQ(SDL_PushEvent(&motion), 1);
     drain();
-    Point point{-1, -1};
-    ASSERT_TRUE(cursorPosition(point));
-    EXPECT_EQ(point.x, info.client.left + 17);
-    EXPECT_EQ(point.y, info.client.top + 9);
+    EXPECT_EQ(cursorNow(), offset(origin, 17, 9));
 
     const struct {
         Uint32 type;
+        unsigned message;
         int x, y;
-    } buttons[] = {{SDL_MOUSEBUTTONDOWN, 30, 40}, {SDL_MOUSEBUTTONUP, 31, 42}};
+    } buttons[] = {{SDL_MOUSEBUTTONDOWN, WM_RBUTTONDOWN, 30, 40}, {SDL_MOUSEBUTTONUP, WM_RBUTTONUP, 31, 42}};
     for (const auto& entry : buttons) {
         SDL_Event button = buttonEvent(entry.type, SDL_BUTTON_RIGHT, entry.x, entry.y);
         button.button.windowID = id;
         ASSERT_EQ(SDL_PushEvent(&button), 1);
         std::vector<Message> messages = drain();
-        ASSERT_TRUE(cursorPosition(point));
-        EXPECT_EQ(point.x, info.client.left + entry.x);
-        EXPECT_EQ(point.y, info.client.top + entry.y);
-        for (const Message& message : messages)
-            if (message.message == WM_RBUTTONDOWN || message.message == WM_RBUTTONUP) {
-                EXPECT_EQ(message.point.x, point.x) << "a button message carries where it happened";
-                EXPECT_EQ(message.point.y, point.y);
-            }
+        EXPECT_EQ(cursorNow(), offset(origin, entry.x, entry.y));
+        auto found = std::find_if(messages.begin(), messages.end(),
+                                  [&](const Message& message) { return message.message == entry.message; });
+        ASSERT_NE(found, messages.end()) << "button message " << entry.message;
+        EXPECT_EQ(found->point, offset(origin, entry.x, entry.y))
+            << "a button message carries where it happened";
     }
+}
+
+// The system moves a window and says so in the queue; the program's own
+// placement takes effect where it is made. Either way a pointer event is
+// read with the window where it was when the event happened, so a pointer
+// that stays put while the window moves stays put on the screen.
+TEST_F(SdlWindowTest, PointerEventsAreReadWithTheWindowWhereItWasThen) {
+    GLDevice device = windowGLDevice(window, GLPixelFormat());
+    ASSERT_NE(device, nullptr) << lastError();
+    showWindow(window, SW_SHOW);
+    drain();
+    auto* native = static_cast<SDL_Window*>(glDeviceWindow(device));
+    const Uint32 id = SDL_GetWindowID(native);
+
+    using Move = void (*)(Window, SDL_Window*, Point);
+    const struct {
+        const char* name;
+        Move move;
+    } movers[] = {
+        {"moved by the system",
+         [](Window, SDL_Window* native, Point to) {
+             SDL_SetWindowPosition(native, to.x, to.y);
+             SDL_Event moved = windowEvent(SDL_WINDOWEVENT_MOVED);
+             moved.window.windowID = SDL_GetWindowID(native);
+             moved.window.data1 = to.x;
+             moved.window.data2 = to.y;
+             ASSERT_EQ(SDL_PushEvent(&moved), 1);
+         }},
+        {"placed by the program",
+         [](Window window, SDL_Window*, Point to) {
+             // No frame on this driver: the outer rectangle is the client's.
+             ASSERT_TRUE(setWindowPosition(window, to.x, to.y, 64, 48));
+         }},
+    };
+    Hook hook = setWindowsHook(WH_MOUSE_LL, &recordHook, programModule(), 0);
+    ASSERT_NE(hook, nullptr);
+    for (const auto& mover : movers) {
+        SCOPED_TRACE(mover.name);
+        const Point from = clientOrigin(window);
+        const Point to = offset(from, 100, 50);
+
+        SDL_Event motion = motionEvent(id, 17, 9);
+        ASSERT_EQ(SDL_PushEvent(&motion), 1);
+        mover.move(window, native, to);
+        drain();
+        ASSERT_EQ(clientOrigin(window), to);
+        EXPECT_EQ(cursorNow(), offset(from, 17, 9)) << "the pointer did not move, the window did";
+
+        // A press before a move and a release after it, in one queue.
+        hook_events.clear();
+        SDL_Event press = buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6);
+        press.button.windowID = id;
+        ASSERT_EQ(SDL_PushEvent(&press), 1);
+        mover.move(window, native, from);
+        SDL_Event release = buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 7, 8);
+        release.button.windowID = id;
+        ASSERT_EQ(SDL_PushEvent(&release), 1);
+        std::vector<Point> points;
+        for (const Message& message : drain())
+            if (message.message == WM_RBUTTONDOWN || message.message == WM_RBUTTONUP)
+                points.push_back(message.point);
+        EXPECT_EQ(points, (std::vector<Point>{offset(to, 5, 6), offset(from, 7, 8)}));
+        ASSERT_EQ(hook_events.size(), 2u);
+        EXPECT_EQ(hook_events[0].point, offset(to, 5, 6)) << "the hook sees the press where it happened";
+        EXPECT_EQ(hook_events[1].point, offset(from, 7, 8));
+        EXPECT_EQ(cursorNow(), offset(from, 7, 8));
+    }
+    EXPECT_TRUE(unhookWindowsHook(hook));
+}
+
+// The program's own warp is read back at once and holds, also outside the
+// window (where the window's events would put the pointer at its edge),
+// until a pointer event that comes after it.
+TEST_F(SdlWindowTest, OwnWarpHoldsUntilTheNextPointerEvent) {
+    GLDevice device = windowGLDevice(window, GLPixelFormat());
+    ASSERT_NE(device, nullptr) << lastError();
+    showWindow(window, SW_SHOW);
+    // This driver warps only inside the focused window.
+    ASSERT_TRUE(setForegroundWindow(window));
+    drain();
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(glDeviceWindow(device)));
+    WindowInfo info{};
+    ASSERT_TRUE(windowInfo(window, info));
+    const Point origin{info.client.left, info.client.top};
+    const Point inside = offset(origin, 10, 12);
+    const Point outside{info.client.right + 40, info.client.bottom + 30};
+
+    ASSERT_TRUE(setCursorPosition(inside.x, inside.y)) << lastError();
+    EXPECT_EQ(cursorNow(), inside);
+    drain();
+    EXPECT_EQ(cursorNow(), inside);
+
+    // A motion from before the warp, still queued, is older than the warp.
+    SDL_Event before = motionEvent(id, 17, 9);
+    ASSERT_EQ(SDL_PushEvent(&before), 1);
+    ASSERT_TRUE(setCursorPosition(outside.x, outside.y)) << lastError();
+    EXPECT_EQ(cursorNow(), outside) << "read back at once";
+    for (int pump = 0; pump < 2; ++pump) {
+        drain();
+        EXPECT_EQ(cursorNow(), outside) << "after pump " << pump;
+    }
+
+    SDL_Event after = motionEvent(id, 3, 4);
+    ASSERT_EQ(SDL_PushEvent(&after), 1);
+    drain();
+    EXPECT_EQ(cursorNow(), offset(origin, 3, 4)) << "the next pointer event is where the pointer is";
 }
 
 TEST_F(SdlWindowTest, FocusIsTakenWhereNoOneGivesItAndFollowsFocusEvents) {

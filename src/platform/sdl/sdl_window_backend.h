@@ -12,6 +12,7 @@ namespace Platform {
 
 class SdlWindowBackend : public WindowBackend {
 public:
+    SdlWindowBackend();
     ~SdlWindowBackend() override;
     const char* name() const override { return "sdl"; }
 
@@ -59,9 +60,22 @@ private:
     bool makeNative(WindowRecord& window, const Rect& client, const GLPixelFormat& format);
     void borders(SDL_Window* window, int& left, int& top, int& right, int& bottom) const;
     void applyCursor();
+    // The screen position of a point in the SDL window's coordinates, with
+    // the window where it was at the event being read; false for no window.
+    bool screenPoint(Uint32 windowId, int x, int y, Point& point) const;
     // Records where a pointer event of the SDL window happened (window
     // coordinates) as the cursor's screen position.
     void notePointer(Uint32 windowId, int x, int y);
+    // A change the layer made itself (a placement, a warp) takes its place
+    // in SDL's queue behind every event that came before it: a note is
+    // queued and takes effect when it is read. Without room for the note it
+    // takes effect at once.
+    enum class Note { Moved, Warped };
+    void queueNote(Note note, Uint32 windowId, Point point);
+    void readNote(const SDL_UserEvent& note);
+    void applyNote(Note note, Uint32 windowId, Point point);
+    // Notes the window's position after the layer has moved it.
+    void noteOwnMove(WindowRecord& window);
     void changeFocus(Window window);
     void translateKey(const SDL_KeyboardEvent& key);
     void translateButton(const SDL_MouseButtonEvent& button);
@@ -82,6 +96,12 @@ private:
     Window fullscreen_ = nullptr; // the window a mode switch made full screen
     Point pointer_{0, 0};         // cursor position last seen by a window
     bool pointerSeen_ = false;
+    // Client origin of each window (by SDL window id) in screen pixels, as
+    // of the event being read: window moves are followed in queue order.
+    std::map<Uint32, Point> origins_;
+    // Tells this backend's notes from those a backend before it left in
+    // SDL's queue.
+    const Sint32 serial_;
 };
 
 } // namespace Platform

@@ -21,8 +21,9 @@
 // - The cursor position is the one the layer's windows last saw (pointer
 //   motion and button events, and the layer's own warps): outside them it
 //   is where the pointer left, held at the window's edge, until it comes
-//   back or a button is held (the mouse is captured then). Before the first
-//   pointer event it is asked of the system.
+//   back or a button is held (the mouse is captured then). A warp of the
+//   layer's own holds until the next pointer event after it. Before the
+//   first pointer event it is asked of the system.
 
 #include "sdl_window_backend.h"
 
@@ -39,6 +40,17 @@ namespace Platform {
 std::unique_ptr<WindowBackend> makeSdlBackend() {
     return std::unique_ptr<WindowBackend>(new SdlWindowBackend);
 }
+
+namespace {
+
+Sint32 nextBackendSerial() {
+    static Sint32 serial = 0;
+    return ++serial;
+}
+
+} // namespace
+
+SdlWindowBackend::SdlWindowBackend() : serial_(nextBackendSerial()) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
     for (auto& cursor : cursors_)
@@ -86,6 +98,9 @@ bool SdlWindowBackend::makeNative(WindowRecord& window, const Rect& client, cons
     window.nativeId = SDL_GetWindowID(native);
     window.nativeFormat = format;
     windows_[window.nativeId] = &window;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(native, &x, &y);
+    origins_[window.nativeId] = Point{x, y};
     return true;
 }
 
@@ -111,6 +126,7 @@ void SdlWindowBackend::destroyWindow(WindowRecord& window) {
         fullscreen_ = nullptr;
     placements_.erase(&window);
     windows_.erase(window.nativeId);
+    origins_.erase(window.nativeId);
     if (window.native)
         SDL_DestroyWindow(sdlWindow(window));
     window.native = nullptr;
@@ -142,7 +158,16 @@ bool SdlWindowBackend::placeWindow(WindowRecord& window, const Rect& outer) {
                       std::max(1, outer.bottom - outer.top - top - bottom));
     if (window.visible)
         SDL_RaiseWindow(native);
+    noteOwnMove(window);
     return true;
+}
+
+void SdlWindowBackend::noteOwnMove(WindowRecord& window) {
+    // Whatever the system has sent so far happened before the move.
+    SDL_PumpEvents();
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(sdlWindow(window), &x, &y);
+    queueNote(Note::Moved, window.nativeId, Point{x, y});
 }
 
 bool SdlWindowBackend::windowRects(const WindowRecord& window, Rect& outer, Rect& client) {
@@ -201,6 +226,7 @@ void* SdlWindowBackend::glDrawable(WindowRecord& window, const GLPixelFormat& fo
         return nullptr;
     }
     windows_.erase(oldId);
+    origins_.erase(oldId);
     SDL_DestroyWindow(old);
     if (window.visible) {
         SDL_ShowWindow(sdlWindow(window));
@@ -251,14 +277,25 @@ bool SdlWindowBackend::cursorPosition(Point& point) {
     return true;
 }
 
+bool SdlWindowBackend::screenPoint(Uint32 windowId, int x, int y, Point& point) const {
+    Point origin{0, 0};
+    auto known = origins_.find(windowId);
+    if (known != origins_.end()) {
+        origin = known->second;
+    } else {
+        // Not a window of the layer: where it is now is all there is.
+        SDL_Window* native = SDL_GetWindowFromID(windowId);
+        if (!native)
+            return false;
+        SDL_GetWindowPosition(native, &origin.x, &origin.y);
+    }
+    point = Point{origin.x + x, origin.y + y};
+    return true;
+}
+
 void SdlWindowBackend::notePointer(Uint32 windowId, int x, int y) {
-    SDL_Window* native = SDL_GetWindowFromID(windowId);
-    if (!native)
-        return;
-    int left = 0, top = 0;
-    SDL_GetWindowPosition(native, &left, &top);
-    pointer_ = Point{left + x, top + y};
-    pointerSeen_ = true;
+    if (screenPoint(windowId, x, y, pointer_))
+        pointerSeen_ = true;
 }
 
 bool SdlWindowBackend::warpCursor(Point point) {
@@ -272,9 +309,13 @@ bool SdlWindowBackend::warpCursor(Point point) {
         SDL_WarpMouseInWindow(sdlWindow(*focused_), point.x - x, point.y - y);
     }
     // Read back at once, as the system's cursor is, not only once the
-    // motion event has come.
+    // motion event has come. The events queued before the warp, and those
+    // the warp makes itself (outside the windows: a motion held at the
+    // window's edge), come before the note and do not undo it.
     pointer_ = point;
     pointerSeen_ = true;
+    SDL_PumpEvents();
+    queueNote(Note::Warped, 0, point);
     return true;
 }
 
@@ -397,10 +438,12 @@ bool SdlWindowBackend::desktopMode(DisplayMode& mode) {
 
 long SdlWindowBackend::switchMode(const DisplayMode* mode) {
     if (!mode) {
-        if (fullscreen_ && isWindow(fullscreen_) &&
-            SDL_SetWindowFullscreen(sdlWindow(*fullscreen_), 0) != 0) {
-            setLastErrorText(SDL_GetError());
-            return DISP_CHANGE_FAILED;
+        if (fullscreen_ && isWindow(fullscreen_)) {
+            if (SDL_SetWindowFullscreen(sdlWindow(*fullscreen_), 0) != 0) {
+                setLastErrorText(SDL_GetError());
+                return DISP_CHANGE_FAILED;
+            }
+            noteOwnMove(*fullscreen_);
         }
         fullscreen_ = nullptr;
         return DISP_CHANGE_SUCCESSFUL;
@@ -425,6 +468,7 @@ long SdlWindowBackend::switchMode(const DisplayMode* mode) {
         return DISP_CHANGE_FAILED;
     }
     fullscreen_ = window;
+    noteOwnMove(*window);
     return DISP_CHANGE_SUCCESSFUL;
 }
 

@@ -17,9 +17,18 @@
 
 #include "platform/virtual_keys.h"
 
+#include <cstdint>
+
 namespace Platform {
 
 namespace {
+
+// The SDL event type of the backend's own notes; (Uint32)-1 when SDL has
+// none left to give.
+Uint32 noteEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
+}
 
 struct KeyEntry {
     SDL_Scancode scancode;
@@ -216,7 +225,8 @@ void SdlWindowBackend::translateButton(const SDL_MouseButtonEvent& button) {
     }
     Rect outer{}, client{};
     windowRects(*window, outer, client);
-    Point screen{client.left + button.x, client.top + button.y};
+    Point screen{0, 0};
+    screenPoint(button.windowID, button.x, button.y, screen);
     if (!runMouseHooks(message, screen, extra << 16))
         return;
     // A release outside the window belongs to the window only while it
@@ -256,6 +266,7 @@ void SdlWindowBackend::translateWindowEvent(const SDL_WindowEvent& event) {
             changeFocus(nullptr);
         break;
     case SDL_WINDOWEVENT_MOVED:
+        origins_[event.windowID] = Point{event.data1, event.data2};
         queueMessage(window, WM_MOVE, 0, makeLParam(event.data1, event.data2));
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -298,8 +309,42 @@ void SdlWindowBackend::translate(const SDL_Event& event) {
         translateWindowEvent(event.window);
         break;
     default:
+        if (event.type == noteEventType())
+            readNote(event.user);
         break;
     }
+}
+
+void SdlWindowBackend::queueNote(Note note, Uint32 windowId, Point point) {
+    SDL_Event event{};
+    event.type = noteEventType();
+    event.user.windowID = windowId;
+    // The backend that queued it and what it says.
+    event.user.code = serial_ * 2 + (note == Note::Warped ? 1 : 0);
+    event.user.data1 = reinterpret_cast<void*>(static_cast<std::intptr_t>(point.x));
+    event.user.data2 = reinterpret_cast<void*>(static_cast<std::intptr_t>(point.y));
+    if (event.type == static_cast<Uint32>(-1) || SDL_PushEvent(&event) != 1)
+        applyNote(note, windowId, point);
+}
+
+void SdlWindowBackend::readNote(const SDL_UserEvent& event) {
+    // A note a backend before this one left is not this one's.
+    if (event.code / 2 != serial_)
+        return;
+    Point point{static_cast<int>(reinterpret_cast<std::intptr_t>(event.data1)),
+                static_cast<int>(reinterpret_cast<std::intptr_t>(event.data2))};
+    applyNote(event.code % 2 ? Note::Warped : Note::Moved, event.windowID, point);
+}
+
+void SdlWindowBackend::applyNote(Note note, Uint32 windowId, Point point) {
+    if (note == Note::Warped) {
+        pointer_ = point;
+        pointerSeen_ = true;
+        return;
+    }
+    auto known = origins_.find(windowId);
+    if (known != origins_.end())
+        known->second = point;
 }
 
 } // namespace Platform
