@@ -1,16 +1,28 @@
-// Entity octree lookup against a linear scan over the same boxes with the
-// same overlap test, at 1,000 and 100,000 entities, for small and for large
-// query boxes. The rebuild's trace goes to a null stream outside the timing.
+// Entity octree against a linear scan over the same boxes with the same
+// overlap test. Lookups at 1,000 and 100,000 spread boxes, for small and for
+// large query boxes, and at 1,000 boxes of the degenerate scenes: coincident
+// points, identical unit boxes, and spread boxes of which every other one (the
+// first among them) holds a NaN. Rebuilds of the 1,000-box scenes against the
+// list a linear scan keeps (the pointers of the boxes without a NaN and their
+// union); the counters give the entity pointers and nodes each holds. The
+// rebuild's trace goes to a null stream.
 #include "geometry/entity_tree.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
+
+enum Kind { Spread, CoincidentPoints, IdenticalUnitBoxes, HalfNaN };
 
 class Box : public CEntityTree::Entity {
 public:
@@ -19,46 +31,81 @@ public:
 
 struct Scene {
     std::vector<std::unique_ptr<Box>> boxes;
+    CBuffer<CEntityTree::Entity*> list;
     std::vector<CEntityTree::Volume> queries;
     CEntityTree tree;
 };
 
-Scene& scene(int count, float querySize) {
-    static std::unique_ptr<Scene> scenes[2][2];
-    std::unique_ptr<Scene>& slot = scenes[count > 1000][querySize > 1];
+// Sends the rebuild's trace nowhere while it lives.
+class QuietTrace {
+public:
+    QuietTrace() : saved_(std::cout.rdbuf(nullptr)) {}
+    ~QuietTrace() {
+        std::cout.rdbuf(saved_);
+        std::cout.clear();
+    }
+
+private:
+    std::streambuf* saved_;
+};
+
+Scene& scene(Kind kind, int count, float querySize) {
+    static std::map<std::tuple<int, int, float>, std::unique_ptr<Scene>> scenes;
+    std::unique_ptr<Scene>& slot = scenes[std::make_tuple(int(kind), count, querySize)];
     if (!slot) {
         slot.reset(new Scene);
         std::mt19937 random{unsigned(count)};
         std::uniform_real_distribution<float> position(0, 1000), size(0.5f, 4);
-        CBuffer<CEntityTree::Entity*> list;
+        std::uniform_int_distribution<int> coordinate(0, 5);
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<Box> box(new Box);
-            const float x = position(random), y = position(random), z = position(random), s = size(random);
-            box->box = {{x, y, z}, {x + s, y + s, z + s}};
-            list << box.get();
+            if (kind == CoincidentPoints) {
+                box->box = {{3, 3, 3}, {3, 3, 3}};
+            } else if (kind == IdenticalUnitBoxes) {
+                box->box = {{0, 0, 0}, {1, 1, 1}};
+            } else {
+                const float x = position(random), y = position(random), z = position(random),
+                            s = size(random);
+                box->box = {{x, y, z}, {x + s, y + s, z + s}};
+                if (kind == HalfNaN && i % 2 == 0) {
+                    const int c = coordinate(random);
+                    (c < 3 ? box->box.lower : box->box.upper)[c % 3] =
+                        std::numeric_limits<float>::quiet_NaN();
+                }
+            }
+            slot->list << box.get();
             slot->boxes.push_back(std::move(box));
         }
+        // Queries over the scene: spread ones anywhere in it, the others
+        // around the common box, most of them meeting it.
+        std::uniform_real_distribution<float> around(-querySize, 4);
         for (int q = 0; q < 256; ++q) {
-            const float x = position(random), y = position(random), z = position(random);
+            float x, y, z;
+            if (kind == Spread || kind == HalfNaN) {
+                x = position(random), y = position(random), z = position(random);
+            } else {
+                x = around(random), y = around(random), z = around(random);
+            }
             slot->queries.push_back({{x, y, z}, {x + querySize, y + querySize, z + querySize}});
         }
-        std::streambuf* saved = std::cout.rdbuf(nullptr); // the trace goes nowhere
-        slot->tree.remap(list, 0);
-        std::cout.rdbuf(saved);
-        std::cout.clear();
+        QuietTrace quiet;
+        slot->tree.remap(slot->list, 0);
     }
     return *slot;
 }
 
-void shapes(benchmark::internal::Benchmark* b) {
+void lookupShapes(benchmark::internal::Benchmark* b) {
     for (int count : {1000, 100000})
         for (int size : {1, 100})
-            b->Args({count, size});
-    b->ArgNames({"entities", "query"});
+            b->Args({Spread, count, size});
+    for (int kind : {CoincidentPoints, IdenticalUnitBoxes, HalfNaN})
+        for (int size : {1, 100})
+            b->Args({kind, 1000, size});
+    b->ArgNames({"scene", "entities", "query"});
 }
 
 void BM_Quill_OctreeLookup(benchmark::State& state) {
-    Scene& s = scene(int(state.range(0)), float(state.range(1)));
+    Scene& s = scene(Kind(state.range(0)), int(state.range(1)), float(state.range(2)));
     CBuffer<CEntityTree::Entity*> result;
     std::size_t q = 0;
     for (auto _ : state) {
@@ -67,10 +114,10 @@ void BM_Quill_OctreeLookup(benchmark::State& state) {
         q = (q + 1) % s.queries.size();
     }
 }
-BENCHMARK(BM_Quill_OctreeLookup)->Apply(shapes);
+BENCHMARK(BM_Quill_OctreeLookup)->Apply(lookupShapes);
 
 void BM_LinearScan(benchmark::State& state) {
-    Scene& s = scene(int(state.range(0)), float(state.range(1)));
+    Scene& s = scene(Kind(state.range(0)), int(state.range(1)), float(state.range(2)));
     CBuffer<CEntityTree::Entity*> result;
     std::size_t q = 0;
     for (auto _ : state) {
@@ -87,7 +134,73 @@ void BM_LinearScan(benchmark::State& state) {
         q = (q + 1) % s.queries.size();
     }
 }
-BENCHMARK(BM_LinearScan)->Apply(shapes);
+BENCHMARK(BM_LinearScan)->Apply(lookupShapes);
+
+void rebuildShapes(benchmark::internal::Benchmark* b) {
+    for (int kind : {Spread, CoincidentPoints, IdenticalUnitBoxes, HalfNaN})
+        b->Args({kind, 1000});
+    b->ArgNames({"scene", "entities"});
+    b->Unit(benchmark::kMillisecond);
+}
+
+// Entity pointers and nodes of a tree.
+void countTree(const CEntityTree& node, double& pointers, double& nodes) {
+    pointers += node.countElements();
+    nodes += 1;
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CEntityTree* child = node.getChild(o))
+            countTree(*child, pointers, nodes);
+}
+
+void BM_Quill_OctreeRemap(benchmark::State& state) {
+    Scene& s = scene(Kind(state.range(0)), int(state.range(1)), 1);
+    CEntityTree tree;
+    {
+        QuietTrace quiet;
+        for (auto _ : state) {
+            tree.remap(s.list, 0);
+            benchmark::ClobberMemory();
+        }
+    }
+    double pointers = 0, nodes = 0;
+    countTree(tree, pointers, nodes);
+    state.counters["pointers"] = pointers;
+    state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_Quill_OctreeRemap)->Apply(rebuildShapes);
+
+// What a linear scan keeps: the entities that can overlap anything, and the
+// box around them.
+void BM_LinearScanRebuild(benchmark::State& state) {
+    Scene& s = scene(Kind(state.range(0)), int(state.range(1)), 1);
+    CBuffer<CEntityTree::Entity*> kept;
+    CEntityTree::Volume bounds = {};
+    for (auto _ : state) {
+        kept.reset();
+        bool first = true;
+        for (unsigned int i = 0; i < s.list.count(); ++i) {
+            const CEntityTree::Volume& box = s.list[i]->box;
+            bool nan = false;
+            for (int a = 0; a < 3; ++a)
+                nan |= std::isnan(box.lower[a]) || std::isnan(box.upper[a]);
+            if (nan)
+                continue;
+            if (first)
+                bounds = box;
+            for (int a = 0; a < 3; ++a) {
+                bounds.lower[a] = std::min(bounds.lower[a], box.lower[a]);
+                bounds.upper[a] = std::max(bounds.upper[a], box.upper[a]);
+            }
+            first = false;
+            kept << s.list[i];
+        }
+        benchmark::DoNotOptimize(bounds);
+        benchmark::ClobberMemory();
+    }
+    state.counters["pointers"] = kept.count();
+    state.counters["nodes"] = 1;
+}
+BENCHMARK(BM_LinearScanRebuild)->Apply(rebuildShapes);
 
 } // namespace
 

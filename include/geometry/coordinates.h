@@ -11,6 +11,7 @@
 #include "geometry/octree_node.h"
 #include "string/str_class.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -104,6 +105,7 @@ struct CompositeCoordinates {
     static Scalar twentieth(const Scalar& value, float size) { return Coordinates::divide(value, 20, size); }
     static Scalar centre(const Scalar& lo, const Scalar& hi, float size);
     static Scalar limit(const Scalar& value, float size);
+    static bool isNaN(const Scalar& value) { return std::isnan(value.offset); }
 
     static void clearSum(Sum& sum) { sum = Sum(); }
     static void addToSum(Sum& sum, int axis, const Scalar& value, float);

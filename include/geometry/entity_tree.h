@@ -9,13 +9,18 @@
 // the other's lower bound: boxes that only touch do not overlap. A node
 // lists every entity whose box touches or overlaps its volume, so a box
 // flat on a split plane belongs to the nodes on both sides, and lookup
-// finds exactly the entities a linear scan of all of them would.
+// finds exactly the entities a linear scan of all of them would. A box
+// holding a NaN overlaps nothing: no node but the vector form's root lists
+// it, it adds nothing to the volume or to a centre, and no lookup returns
+// it. Children of a division that leaves two of them holding every entity
+// (coincident points, identical boxes) stay leaves.
 //
 // Ownership: the tree owns its child nodes, never the entities; an entity's
 // name text is not copied. Entities must outlive the tree's use of them.
 
 #include "geometry/octree_node.h"
 
+#include <cmath>
 #include <string>
 
 namespace OctreeDetail {
@@ -63,6 +68,7 @@ struct PlainCoordinates {
     static Scalar twentieth(Scalar value, float) { return value / 20; }
     static Scalar centre(Scalar lo, Scalar hi, float) { return (lo + hi) * 0.5f; }
     static Scalar limit(Scalar value, float) { return value; }
+    static bool isNaN(Scalar value) { return std::isnan(value); }
 
     static void clearSum(Sum& sum) { clear(sum); }
     static void addToSum(Sum& sum, int axis, Scalar value, float) { sum[axis] += value; }

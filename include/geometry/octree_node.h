@@ -51,7 +51,7 @@ protected:
     void deleteChildren();
     // Empties the node, then, unless there is no entity, sets the level
     // (levels 0: the natural logarithm of the count) and the volume (the
-    // union of the boxes).
+    // union of the boxes that hold no NaN; the first box when all do).
     bool prepareRemap(const CBuffer<Entity*>& entities, unsigned int levels, float sectorSize);
     void recursiveRemap(const CBuffer<Entity*>& input, float sectorSize);
     // Appends every listed entity whose box overlaps the query, each once,
@@ -60,7 +60,15 @@ protected:
 
 private:
     void copyFrom(const TOctreeNode& other);
-    void chooseSplit(float sectorSize);
+    // Empties the node and takes the entities of input whose box holds no
+    // NaN and meets its volume (all stay listed when input is its own list),
+    // summing their centres. Returns how many it took. Traces nothing.
+    unsigned int take(const CBuffer<Entity*>& input, typename M::Sum& sum, float sectorSize);
+    // Traces the node's first lines and, when it may and its level and
+    // entities allow, divides it and builds its children.
+    void build(unsigned int inputCount, unsigned int placed, const typename M::Sum& sum, bool mayDivide,
+               float sectorSize);
+    void chooseSplit(unsigned int placed, float sectorSize);
 };
 
 } // namespace OctreeDetail

@@ -107,6 +107,16 @@ template <typename M> bool meets(const typename M::Volume& a, const typename M::
     return true;
 }
 
+// A box holding a NaN lies nowhere: it meets no node, so no child takes it
+// and it adds nothing to a centre, while a NaN in a node's volume would let
+// every box meet it (each comparison with a NaN is false).
+template <typename M> bool holdsNaN(const typename M::Volume& box) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (M::isNaN(M::get(box.lower, axis)) || M::isNaN(M::get(box.upper, axis)))
+            return true;
+    return false;
+}
+
 // floor(ln(n)) for n >= 1.
 inline unsigned int levelsFor(unsigned int count) {
     return unsigned(std::log(double(count)));
@@ -121,9 +131,16 @@ bool TOctreeNode<D, M>::prepareRemap(const CBuffer<Entity*>& entities, unsigned 
     if (!count)
         return false;
     level = levels ? levels : levelsFor(count);
-    volume = entities[0]->box;
-    for (unsigned int i = 1; i < count; ++i) {
+    // From the first box without a NaN: a NaN taken into the volume would
+    // stay there through every comparison below.
+    unsigned int first = 0;
+    while (first < count && holdsNaN<M>(entities[first]->box))
+        ++first;
+    volume = entities[first < count ? first : 0]->box;
+    for (unsigned int i = first + 1; i < count; ++i) {
         const Volume& box = entities[i]->box;
+        if (holdsNaN<M>(box))
+            continue;
         for (int axis = 0; axis < 3; ++axis) {
             // Exact, not within a tolerance: a box just outside the volume
             // would belong to none of its octants.
@@ -138,22 +155,26 @@ bool TOctreeNode<D, M>::prepareRemap(const CBuffer<Entity*>& entities, unsigned 
 
 template <typename D, typename M>
 void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size) {
+    typename M::Sum sum;
+    const unsigned int placed = take(input, sum, size);
+    build(input.count(), placed, sum, true, size);
+}
+
+template <typename D, typename M>
+unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::Sum& sum, float size) {
     const bool ownList = &input == &elementList;
-    trace("now processing node on level " + M::text(level) + " with " + M::text(input.count()) +
-          " input entities");
     if (!ownList)
         elementList.reset();
     deleteChildren();
     subdivided = false;
     M::clear(splitVector);
-    trace(" determining center");
 
-    typename M::Sum sum;
     M::clearSum(sum);
+    unsigned int placed = 0;
     const unsigned int inputCount = input.count();
     for (unsigned int i = 0; i < inputCount; ++i) {
         Entity* entity = input[i];
-        if (!meets<M>(entity->box, volume, size))
+        if (holdsNaN<M>(entity->box) || !meets<M>(entity->box, volume, size))
             continue;
         for (int axis = 0; axis < 3; ++axis)
             M::addToSum(sum, axis,
@@ -161,20 +182,36 @@ void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size
                         size);
         if (!ownList)
             elementList << entity;
+        ++placed;
     }
     M::sumToPoint(sum, splitVector);
-    if (level == 0 || elementList.count() < 2)
+    return placed;
+}
+
+// Only the entities that met the volume count: the root of the vector form
+// also lists those that lie nowhere, which must not move its centre or
+// decide its division.
+template <typename D, typename M>
+void TOctreeNode<D, M>::build(unsigned int inputCount, unsigned int placed, const typename M::Sum& sum,
+                              bool mayDivide, float size) {
+    trace("now processing node on level " + M::text(level) + " with " + M::text(inputCount) +
+          " input entities");
+    trace(" determining center");
+    if (level == 0 || placed < 2 || !mayDivide)
         return;
 
-    M::mean(sum, elementList.count(), size, splitVector);
+    M::mean(sum, placed, size, splitVector);
     trace(" center is " + M::pointText(splitVector, size));
     elementList.compactify();
     trace(" compactified");
 
-    chooseSplit(size);
+    chooseSplit(placed, size);
     if (!subdivided)
         return;
 
+    typename M::Sum sums[8];
+    unsigned int taken[8];
+    unsigned int holdingAll = 0;
     for (unsigned int o = 0; o < 8; ++o) {
         Volume box = volume;
         for (int axis = 0; axis < 3; ++axis) {
@@ -185,9 +222,18 @@ void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size
                 M::set(box.upper, axis, M::get(splitVector, axis));
         }
         children[o] = new D(box, level - 1);
+        taken[o] = children[o]->take(elementList, sums[o], size);
+        holdingAll += taken[o] == placed;
     }
+    // Two children that each hold every entity show a division that
+    // separated nothing: every entity meets both octants, as coincident
+    // points or identical boxes do in every octant at every depth. Dividing
+    // those children again would copy every entity into eight more nodes at
+    // each level below, so they stay leaves. A single child that receives
+    // every entity is still divided: it has a smaller volume than this node,
+    // in which its entities may yet come apart.
     for (unsigned int o = 0; o < 8; ++o) {
-        children[o]->recursiveRemap(elementList, size);
+        children[o]->build(elementList.count(), taken[o], sums[o], holdingAll < 2 || taken[o] < placed, size);
         if (!children[o]->elementList.count()) {
             delete children[o];
             children[o] = nullptr;
@@ -210,8 +256,9 @@ void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size
 }
 
 // Chooses the split point from the mean centre in splitVector, axis by axis,
-// and decides whether the node is divided (sets subdivided).
-template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(float size) {
+// and decides whether the node is divided (sets subdivided). placed: the
+// entities that met the volume.
+template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(unsigned int placed, float size) {
     typedef typename M::Scalar Scalar;
     Scalar finalValue[3];
     bool collapsed[3] = {false, false, false};
@@ -293,7 +340,7 @@ template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(float size
 
     if (collapsed[0] && collapsed[1] && collapsed[2]) {
         trace(" all collapsed");
-        if (count < 4)
+        if (placed < 4)
             return;
         trace("  but split required");
         for (int axis = 0; axis < 3; ++axis)

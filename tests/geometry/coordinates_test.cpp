@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -319,6 +320,46 @@ TEST(CompositeEntityTree, BoxesJustOutsideTheFirstBoxAreFound) {
     const auto expected = compositeScan(boxes, query, 10);
     ASSERT_EQ(expected.size(), 1u);
     EXPECT_EQ(compositeLookup(tree, query), expected);
+}
+
+// Coincident points in sectors of 10, each after a box that holds a NaN
+// (the first box among them): the volume is the point, no node takes a NaN
+// box, and the points are not divided below the root's children.
+TEST(CompositeEntityTree, CoincidentPointsAmongBoxesHoldingNaN) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Coordinates::CSpaceCoordinates point = {{1, 1, 1}, {2.5f, 2.5f, 2.5f}};
+    std::vector<std::unique_ptr<CompositeBox>> boxes;
+    CBuffer<CCompositeEntityTree::Entity*> list;
+    const unsigned int n = 60;
+    for (unsigned int i = 0; i < n; ++i) {
+        Coordinates::CSpaceCoordinates poisoned = point;
+        poisoned.offset[i % 3] = nan;
+        boxes.emplace_back(i % 2 ? new CompositeBox(point, poisoned) : new CompositeBox(poisoned, point));
+        boxes.emplace_back(new CompositeBox(point, point));
+    }
+    for (const auto& box : boxes)
+        list << box.get();
+    TraceCapture trace;
+    CCompositeEntityTree tree;
+    tree.remap(list, 10, 0); // levels ln(120) = 4
+    for (int a = 0; a < 3; ++a)
+        for (const Coordinates::CSpaceCoordinates* corner :
+             {&tree.getVolume().lower, &tree.getVolume().upper}) {
+            EXPECT_EQ(corner->sector[a], 1);
+            EXPECT_EQ(corner->offset[a], 2.5f);
+        }
+    EXPECT_EQ(tree.countElements(), n);
+    ASSERT_TRUE(tree.hasChildren());
+    for (unsigned char o = 0; o < 8; ++o) {
+        const CCompositeEntityTree* child = tree.getChild(o);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->countElements(), n);
+        EXPECT_FALSE(child->hasChildren()) << "child " << int(o);
+    }
+    const CompositeVolume around = {{{1, 1, 1}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}};
+    const auto expected = compositeScan(boxes, around, 10);
+    EXPECT_EQ(expected.size(), n);
+    EXPECT_EQ(compositeLookup(tree, around), expected);
 }
 
 TEST(CompositeEntityTree, TwoEntityTraceAndEmptyRemap) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -18,7 +20,10 @@ public:
     Box(float x0, float y0, float z0, float x1, float y1, float z1) : Entity("box") {
         box = {{x0, y0, z0}, {x1, y1, z1}};
     }
+    explicit Box(const CEntityTree::Volume& volume) : Entity("box") { box = volume; }
 };
+
+const float nan = std::numeric_limits<float>::quiet_NaN();
 
 // Collects what the rebuild traces on standard output.
 class TraceCapture {
@@ -262,29 +267,49 @@ TEST(EntityTree, BoxesFlatOnSplitPlanesAreFound) {
 
 // Boxes on a coarse lattice, many of them flat on one, two or three axes, in
 // volumes whose split margins fall on the lattice; a whole scene flat on one
-// plane; and a scene of points. Whatever the tree does, lookup finds what a
-// linear scan finds, for random queries and for queries on the split planes.
+// plane; a scene of points; coincident points; identical boxes; and the solid
+// scene with a box holding a NaN ahead of every box. Whatever the tree does,
+// lookup finds what a linear scan finds, for random queries and for queries
+// on the split planes.
 TEST(EntityTree, DegenerateBoxesAreFoundExactlyAsByALinearScan) {
-    enum Kind { Solid, Planar, Points };
-    for (Kind kind : {Solid, Planar, Points})
+    enum Kind { Solid, Planar, Points, Coincident, Identical, HalfNaN };
+    for (Kind kind : {Solid, Planar, Points, Coincident, Identical, HalfNaN})
         for (unsigned int seed = 1; seed <= 3; ++seed) {
             std::mt19937 random(seed);
-            std::uniform_int_distribution<int> corner(0, 7), extent(0, 3), flatness(0, 2);
+            std::uniform_int_distribution<int> corner(0, 7), extent(0, 3), flatness(0, 2), coordinate(0, 5);
             std::vector<std::unique_ptr<Box>> boxes;
-            // Corners that fix the volume at 0 to 10 on the axes that are not flat.
-            const float size = kind == Points ? 0 : 1;
-            const float low = kind == Planar ? 4 : 0, high = kind == Planar ? 4 : 10;
-            boxes.emplace_back(new Box(0, 0, low, size, size, kind == Planar ? 4 : size));
-            boxes.emplace_back(new Box(10 - size, 10 - size, kind == Planar ? 4 : high - size, 10, 10, high));
-            for (int i = 0; i < 300; ++i) {
-                float lower[3], upper[3];
-                for (int a = 0; a < 3; ++a) {
-                    lower[a] = float(corner(random));
-                    upper[a] = lower[a] + (flatness(random) == 0 || kind == Points ? 0 : extent(random));
+            auto add = [&](const float* lower, const float* upper) {
+                if (kind == HalfNaN) {
+                    float poisoned[6] = {lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]};
+                    poisoned[coordinate(random)] = nan;
+                    boxes.emplace_back(new Box(poisoned[0], poisoned[1], poisoned[2], poisoned[3],
+                                               poisoned[4], poisoned[5]));
                 }
-                if (kind == Planar)
-                    lower[2] = upper[2] = 4;
                 boxes.emplace_back(new Box(lower[0], lower[1], lower[2], upper[0], upper[1], upper[2]));
+            };
+            if (kind == Coincident || kind == Identical) {
+                const float lower[3] = {3, 3, 3}, upper[3] = {3, 3, 3}, unit[3] = {4, 4, 4};
+                for (int i = 0; i < 60; ++i)
+                    add(lower, kind == Identical ? unit : upper);
+            } else {
+                // Corners that fix the volume at 0 to 10 on the axes that are not flat.
+                const float size = kind == Points ? 0 : 1;
+                const float low = kind == Planar ? 4 : 0, high = kind == Planar ? 4 : 10;
+                const float first[2][3] = {{0, 0, low}, {size, size, kind == Planar ? 4 : size}};
+                const float last[2][3] = {{10 - size, 10 - size, kind == Planar ? 4 : high - size},
+                                          {10, 10, high}};
+                add(first[0], first[1]);
+                add(last[0], last[1]);
+                for (int i = 0, count = kind == HalfNaN ? 60 : 300; i < count; ++i) {
+                    float lower[3], upper[3];
+                    for (int a = 0; a < 3; ++a) {
+                        lower[a] = float(corner(random));
+                        upper[a] = lower[a] + (flatness(random) == 0 || kind == Points ? 0 : extent(random));
+                    }
+                    if (kind == Planar)
+                        lower[2] = upper[2] = 4;
+                    add(lower, upper);
+                }
             }
             for (unsigned int levels : {0u, 3u}) {
                 TraceCapture trace;
@@ -298,11 +323,150 @@ TEST(EntityTree, DegenerateBoxesAreFoundExactlyAsByALinearScan) {
                     queries.push_back(
                         {{x, y, z}, {x + extent(random), y + extent(random), z + extent(random)}});
                 }
-                for (size_t q = 0; q < queries.size(); ++q)
-                    ASSERT_EQ(lookupOnce(tree, queries[q]), bruteForce(boxes, queries[q]))
+                size_t nonEmpty = 0;
+                for (size_t q = 0; q < queries.size(); ++q) {
+                    const auto expected = bruteForce(boxes, queries[q]);
+                    nonEmpty += !expected.empty();
+                    ASSERT_EQ(lookupOnce(tree, queries[q]), expected)
                         << "kind " << kind << " seed " << seed << " levels " << levels << " query " << q;
+                }
+                EXPECT_GT(nonEmpty, 0u) << "kind " << kind << " seed " << seed;
             }
         }
+}
+
+// Entity pointers listed by the node and every node below it.
+unsigned int pointersHeld(const CEntityTree& node) {
+    unsigned int held = node.countElements();
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CEntityTree* child = node.getChild(o))
+            held += pointersHeld(*child);
+    return held;
+}
+
+// Coincident points and identical boxes meet every octant of every node, so
+// no division separates them. The root is divided once, as any four entities
+// that all cover the centre are, and its children stay leaves instead of
+// copying every entity into eight more children at each level below.
+TEST(EntityTree, DivisionsThatSeparateNothingStop) {
+    const struct {
+        const char* scene;
+        float lower, upper;
+    } scenes[] = {{"coincident points", 3, 3}, {"identical unit boxes", 0, 1}};
+    const unsigned int n = 60; // levels ln(60) = 4
+    for (const auto& s : scenes) {
+        std::vector<std::unique_ptr<Box>> boxes;
+        for (unsigned int i = 0; i < n; ++i)
+            boxes.emplace_back(new Box(s.lower, s.lower, s.lower, s.upper, s.upper, s.upper));
+        TraceCapture trace;
+        CEntityTree tree;
+        remapFrom(tree, boxes, 0);
+        ASSERT_TRUE(tree.hasChildren()) << s.scene;
+        for (unsigned char o = 0; o < 8; ++o) {
+            const CEntityTree* child = tree.getChild(o);
+            ASSERT_NE(child, nullptr) << s.scene;
+            EXPECT_EQ(child->countElements(), n) << s.scene;
+            EXPECT_FALSE(child->hasChildren()) << s.scene << ", child " << int(o);
+        }
+        EXPECT_EQ(pointersHeld(tree), 9 * n) << s.scene;
+    }
+
+    // A single child that receives every entity has a smaller volume, in
+    // which they may come apart: a box over the whole scene and eight small
+    // ones in a corner all fall into child 0, which is divided again.
+    std::vector<std::unique_ptr<Box>> boxes;
+    boxes.emplace_back(new Box(0, 0, 0, 10, 10, 10));
+    for (int i = 0; i < 8; ++i) {
+        const float x = i & 4 ? 0.6f : 0.1f, y = i & 2 ? 0.6f : 0.1f, z = i & 1 ? 0.6f : 0.1f;
+        boxes.emplace_back(new Box(x, y, z, x + 0.2f, y + 0.2f, z + 0.2f));
+    }
+    TraceCapture trace;
+    CEntityTree tree;
+    remapFrom(tree, boxes, 0);
+    ASSERT_TRUE(tree.hasChildren());
+    const CEntityTree* corner = tree.getChild(0);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->countElements(), boxes.size());
+    for (unsigned char o = 1; o < 8; ++o)
+        EXPECT_LT(tree.getChild(o) ? tree.getChild(o)->countElements() : 0u, boxes.size());
+    EXPECT_TRUE(corner->hasChildren());
+}
+
+// Where two trees first differ in their nodes, levels, volumes, splits or
+// entity counts ("" where nowhere); b's root may list `extra` more entities.
+std::string firstDifference(const CEntityTree& a, const CEntityTree& b, unsigned int extra,
+                            const std::string& path = "root") {
+    if (a.getLevel() != b.getLevel() || a.hasChildren() != b.hasChildren() ||
+        a.countElements() + extra != b.countElements())
+        return path + ": level, division or count";
+    for (int axis = 0; axis < 3; ++axis)
+        if (a.getVolume().lower[axis] != b.getVolume().lower[axis] ||
+            a.getVolume().upper[axis] != b.getVolume().upper[axis] ||
+            a.getSplitVector()[axis] != b.getSplitVector()[axis])
+            return path + ": volume or split on axis " + std::to_string(axis);
+    for (unsigned char o = 0; o < 8; ++o) {
+        const CEntityTree *childA = a.getChild(o), *childB = b.getChild(o);
+        if (!childA != !childB)
+            return path + ": child " + std::to_string(o);
+        if (childA) {
+            const std::string difference =
+                firstDifference(*childA, *childB, 0, path + "/" + std::to_string(o));
+            if (!difference.empty())
+                return difference;
+        }
+    }
+    return "";
+}
+
+// Boxes holding a NaN lie nowhere. Added to a scene, the first box among
+// them, they leave its tree as it was (only the vector form's root lists
+// them), and no lookup returns them.
+TEST(EntityTree, BoxesHoldingNaNChangeNothing) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> position(0, 100), size(0.5f, 20);
+    std::vector<CEntityTree::Volume> clean, mixed;
+    for (int i = 0; i < 150; ++i) {
+        const float x = position(random), y = position(random), z = position(random), s = size(random);
+        clean.push_back({{x, y, z}, {x + s, y + s, z + s}});
+    }
+    for (size_t i = 0; i < clean.size(); ++i) {
+        if (i % 3 == 0) { // a copy with one coordinate NaN, each of the six in turn
+            CEntityTree::Volume poisoned = clean[i];
+            (i / 3 % 2 ? poisoned.upper : poisoned.lower)[i / 6 % 3] = nan;
+            mixed.push_back(poisoned);
+        }
+        mixed.push_back(clean[i]);
+    }
+    const unsigned int nanCount = unsigned(mixed.size() - clean.size());
+
+    for (bool vectorForm : {false, true}) {
+        CVector<CEntityTree::Entity> cleanBoxes, mixedBoxes;
+        CEntityTree expected, tree;
+        TraceCapture trace;
+        for (auto* scene : {&clean, &mixed}) {
+            CVector<CEntityTree::Entity>& owned = scene == &clean ? cleanBoxes : mixedBoxes;
+            for (const CEntityTree::Volume& volume : *scene)
+                owned.append(new Box(volume));
+            CEntityTree& built = scene == &clean ? expected : tree;
+            if (vectorForm) {
+                built.remap(owned, 4);
+            } else {
+                CBuffer<CEntityTree::Entity*> list;
+                for (unsigned int i = 0; i < owned.count(); ++i)
+                    list << owned[i];
+                built.remap(list, 4);
+            }
+        }
+        ASSERT_TRUE(expected.hasChildren());
+        EXPECT_EQ(firstDifference(expected, tree, vectorForm ? nanCount : 0), "")
+            << (vectorForm ? "vector form" : "buffer form");
+
+        const auto found = lookupOnce(tree, {{-1, -1, -1}, {200, 200, 200}});
+        EXPECT_EQ(found.size(), clean.size());
+        for (const CEntityTree::Entity* entity : found)
+            for (int a = 0; a < 3; ++a)
+                EXPECT_FALSE(std::isnan(entity->box.lower[a]) || std::isnan(entity->box.upper[a]));
+    }
 }
 
 TEST(EntityTree, TouchingBoxesDoNotOverlap) {
