@@ -126,38 +126,58 @@ TEST_F(TextureFactoryTest, WithoutFrameBufferEntryPointsNothingIsCreated) {
     expectCallerStateRestored();
 }
 
-// The test texture is one per share group: a test in a context made after
-// the first one ended makes that context's own instead of drawing into a
-// texture of it under the old number.
+// The test texture is one per share group. The first group's test texture
+// is recorded by its number; a group alive beside it, and a group made after
+// it ended, each get their own test texture instead of drawing into their own
+// texture of that number.
 TEST_F(TextureFactoryTest, TheTestTextureEndsWithItsContext) {
-    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    Platform::GLContext first = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(first, nullptr);
     {
         CGLTextureFactory factory(64, 64, true);
         ASSERT_TRUE(factory.isCreated());
         factory.test();
     }
-    ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
+    // The test texture is the only texture the new context has.
+    std::vector<GLuint> made;
+    for (GLuint name = 1; name <= 64; ++name)
+        if (glIsTexture(name))
+            made.push_back(name);
+    ASSERT_EQ(made.size(), 1u);
+    const GLuint old = made[0];
+
+    // Textures of the current context numbered from 1 up to the old test
+    // texture's number, all white; a test pass must leave every one alone.
+    const auto testBesideOwnTextures = [&](const char* when) {
+        const std::vector<unsigned char> white(64 * 64 * 4, 255);
+        std::vector<GLuint> own;
+        for (GLuint name = 0; name < old && own.size() < 1000;) {
+            glGenTextures(1, &name);
+            own.push_back(name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ASSERT_EQ(own.back(), old) << when;
+        {
+            CGLTextureFactory factory(64, 64, true);
+            ASSERT_TRUE(factory.isCreated());
+            factory.test();
+        }
+        for (GLuint name : own)
+            EXPECT_TRUE(texels(name, 0, 64) == white) << when << ": texture " << name << " was drawn into";
+    };
+
+    Platform::GLContext beside = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(beside, nullptr);
+    ASSERT_NO_FATAL_FAILURE(testBesideOwnTextures("first group alive"));
+    ASSERT_TRUE(Platform::deleteGLContext(first));
 
     Platform::GLContext later = Platform::createGLContext(device, nullptr);
     ASSERT_NE(later, nullptr);
-    // Textures of this context under the first few numbers, among them the
-    // number the ended context's test texture had.
-    GLuint own[4] = {};
-    glGenTextures(4, own);
-    const std::vector<unsigned char> white(64 * 64 * 4, 255);
-    for (GLuint name : own) {
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    {
-        CGLTextureFactory factory(64, 64, true);
-        ASSERT_TRUE(factory.isCreated());
-        factory.test();
-    }
-    for (GLuint name : own)
-        EXPECT_TRUE(texels(name, 0, 64) == white) << "texture " << name << " was drawn into";
+    ASSERT_NO_FATAL_FAILURE(testBesideOwnTextures("first group ended"));
 
     EXPECT_TRUE(Platform::deleteGLContext(later));
+    EXPECT_TRUE(Platform::deleteGLContext(beside));
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
 }

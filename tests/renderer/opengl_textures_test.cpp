@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using Engine::CGLTextureObject;
@@ -23,6 +24,12 @@ CImage filled(unsigned w, unsigned h, unsigned char channels, unsigned char seed
 
 bool textureExists(unsigned name) {
     return name != 0 && glIsTexture(name) == GL_TRUE;
+}
+
+// Distinct shared textures of the process, as the renderer's status counts
+// them.
+int texturesLoaded() {
+    return std::stoi(COpenGL::status().c_str());
 }
 
 // Level-0 bytes of a texture as RGBA.
@@ -436,7 +443,7 @@ TEST_F(OpenGLTest, UploadsIntoACapturedTextureKeepItsNameOnlyForItsShape) {
 // Textures go with the last context sharing them: the table forgets their
 // names and content, so a later context's own names and uploads work.
 TEST_F(OpenGLTest, TexturesEndWithTheLastContextSharingThem) {
-    const unsigned before = COpenGL::texture_table.count;
+    const int before = texturesLoaded();
     CImage kept = filled(4, 4, 4, 70), fresh = filled(4, 4, 4, 90);
 
     COpenGL first;
@@ -451,7 +458,7 @@ TEST_F(OpenGLTest, TexturesEndWithTheLastContextSharingThem) {
     EXPECT_TRUE(COpenGL::isValid(old)) << "made on the clone, kept by the context it shares with";
     EXPECT_FALSE(old.isEmpty());
     first.destroyContext();
-    EXPECT_EQ(COpenGL::texture_table.count, before);
+    EXPECT_EQ(texturesLoaded(), before);
     EXPECT_TRUE(old.isEmpty());
 
     COpenGL second;
@@ -475,6 +482,79 @@ TEST_F(OpenGLTest, TexturesEndWithTheLastContextSharingThem) {
     second.discardObject(newer);
     second.discardObject(same);
     second.destroyContext();
-    EXPECT_EQ(COpenGL::texture_table.count, before);
+    EXPECT_EQ(texturesLoaded(), before);
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}
+
+namespace {
+
+// A renderer on a context of a share group of its own.
+void startOwnGroup(COpenGL& renderer, Platform::GLDevice device) {
+    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+    renderer.adoptCurrentContext();
+    renderer.initDefaultExtensions();
+}
+
+} // namespace
+
+// Two share groups alive at once, both with textures. Each group has its own
+// texture for its content, under numbers the other group may use as well,
+// and a release never deletes a number in the other group.
+TEST_F(OpenGLTest, ShareGroupsAliveTogetherKeepTheirOwnTextures) {
+    const int before = texturesLoaded();
+    CImage common = filled(4, 4, 4, 30), onlyB = filled(4, 4, 4, 110);
+    COpenGL a, b;
+    ASSERT_NO_FATAL_FAILURE(startOwnGroup(a, device));
+    CGLTextureObject inA;
+    ASSERT_TRUE(a.textureObject(inA, common, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    const unsigned nameInA = inA.effectiveName();
+
+    // A fresh context numbers its textures from 1 as the first one did, so
+    // B's first texture takes the number A's texture holds.
+    ASSERT_NO_FATAL_FAILURE(startOwnGroup(b, device));
+    CGLTextureObject fresh, inB, alsoInB;
+    ASSERT_TRUE(b.textureObject(fresh, onlyB, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_EQ(COpenGL::getErrorCode(), 0);
+    // A's content is made again in B: A's texture is no texture here.
+    ASSERT_TRUE(b.textureObject(inB, common, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_EQ(COpenGL::getErrorCode(), 0);
+    EXPECT_NE(inB.entry, inA.entry);
+    ASSERT_TRUE(b.textureObject(alsoInB, common, FilterNearestLinear, 1));
+    EXPECT_EQ(COpenGL::getErrorCode(), 10) << "content is still shared within a group";
+    EXPECT_EQ(alsoInB.entry, inB.entry);
+    EXPECT_EQ(inB.entry->references, 2);
+    for (const CGLTextureObject* t : {&fresh, &inB})
+        EXPECT_TRUE(textureExists(t->effectiveName())) << t->effectiveName();
+    EXPECT_EQ(std::memcmp(rgbaOf(GL_TEXTURE_2D, fresh.effectiveName()).data(), onlyB.getData(), 64), 0);
+    EXPECT_EQ(std::memcmp(rgbaOf(GL_TEXTURE_2D, inB.effectiveName()).data(), common.getData(), 64), 0);
+    EXPECT_EQ(texturesLoaded(), before + 3);
+
+    // B's texture released while A's context is current: A's texture of
+    // the same number stays; B's goes once a context of B is current again.
+    ASSERT_TRUE(a.linkCallingThread());
+    const unsigned freshName = fresh.effectiveName();
+    b.discardObject(fresh);
+    EXPECT_TRUE(textureExists(nameInA));
+    EXPECT_EQ(std::memcmp(rgbaOf(GL_TEXTURE_2D, nameInA).data(), common.getData(), 64), 0);
+    ASSERT_TRUE(b.linkCallingThread());
+    b.discardObject(alsoInB);
+    EXPECT_FALSE(textureExists(freshName));
+    EXPECT_TRUE(textureExists(inB.effectiveName()));
+    EXPECT_EQ(texturesLoaded(), before + 2);
+
+    // The end of A takes A's textures only.
+    ASSERT_TRUE(a.linkCallingThread());
+    a.destroyContext();
+    EXPECT_TRUE(inA.isEmpty());
+    ASSERT_TRUE(b.linkCallingThread());
+    EXPECT_EQ(std::memcmp(rgbaOf(GL_TEXTURE_2D, inB.effectiveName()).data(), common.getData(), 64), 0);
+    EXPECT_EQ(texturesLoaded(), before + 1);
+    const unsigned nameInB = inB.effectiveName();
+    b.discardObject(inB);
+    EXPECT_FALSE(textureExists(nameInB));
+    b.discardObject(inA);
+    EXPECT_EQ(inA.entry, nullptr);
+    b.destroyContext();
+    EXPECT_EQ(texturesLoaded(), before);
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
 }

@@ -142,6 +142,9 @@ public:
     // "opengl.log" in the working directory, created at its first write.
     static CLog log_file;
     // Shared textures: content (one segment per image) -> GL texture name.
+    // The table serves one share group at a time and keeps its entries until
+    // the group's last context ends (see opengl_textures.cpp for the tables
+    // of further groups alive at the same time).
     static CModularDataTable<unsigned int> texture_table;
     // Generated material programs by key string; owning. An entry serves
     // the share group of the context that built it and leaves with the
@@ -447,8 +450,11 @@ public:
 
 private:
     // Releases t's entry under the lock, deleting the GL texture with its
-    // last user; t.entry is cleared.
+    // last user (when no context of the texture's share group is current,
+    // once one is); t.entry is cleared.
     void releaseEntry(CGLTextureObject& t);
+    // Distinct shared textures of every share group.
+    static unsigned sharedTextureCount();
     // Shares or makes the texture of 1 to 6 checked images; the caller
     // holds vs_mutex. Sets error_code when reportCode is set.
     bool makeTexture(CGLTextureObject& t, const CImage* const* images, unsigned count,

@@ -204,7 +204,7 @@ const char* COpenGL::getErrorStr() {
 }
 
 CString COpenGL::status() {
-    return IntToStr(static_cast<int>(texture_table.count)) + " textures loaded";
+    return IntToStr(static_cast<int>(sharedTextureCount())) + " textures loaded";
 }
 
 CString COpenGL::renderState() {

@@ -3,6 +3,7 @@
 
 #include "engine/renderer/opengl.h"
 
+#include "engine/gl/share_group.h"
 #include "general/sync_objects.h"
 
 #include <GL/gl.h>
@@ -254,45 +255,93 @@ bool usableFirstImage(const CImage& image) {
 }
 
 using TextureEntry = CDataModule<unsigned int>;
+using TextureTable = CModularDataTable<unsigned int>;
 
-// The share group whose context made each table entry, and the entries
-// whose group has ended while texture objects still held them: those left
-// the table (their GL names mean nothing now, and a later context may hand
-// out the same names) and live, empty, until their last holder lets go.
-// Guarded by vs_mutex.
-struct TextureOwnership {
+// A texture belongs to the share group whose context made it: only that
+// group's contexts can use it, and another group hands out the same numbers
+// for textures of its own. So each group has a table of its own, in which
+// content is shared and names are unique: COpenGL::texture_table serves the
+// first group to upload while no group holds it, and further groups alive
+// at the same time keep tables beside it. A table stays with its group until
+// the group ends. Entries whose group ended while texture objects still held
+// them left their table (their names mean nothing now) and live, empty,
+// until their last holder lets go. A texture released while no context of
+// its group is current waits in `unreleased` until one is. Guarded by
+// vs_mutex.
+struct TextureGroups {
+    Platform::GLShareGroup primary = 0; // the group texture_table serves
+    std::unordered_map<Platform::GLShareGroup, std::unique_ptr<TextureTable>> beside;
     std::unordered_map<const TextureEntry*, Platform::GLShareGroup> group;
     std::unordered_set<TextureEntry*> ended;
+    std::unordered_map<Platform::GLShareGroup, std::vector<unsigned>> unreleased;
 
-    ~TextureOwnership() {
+    ~TextureGroups() {
         for (TextureEntry* entry : ended)
             delete entry;
     }
+
+    // The group's table; null when it has none.
+    TextureTable* tableOf(Platform::GLShareGroup owner) {
+        if (owner == primary)
+            return &COpenGL::texture_table;
+        auto found = beside.find(owner);
+        return found == beside.end() ? nullptr : found->second.get();
+    }
+
+    // The group's table, made when it has none.
+    TextureTable& tableFor(Platform::GLShareGroup owner) {
+        if (TextureTable* table = tableOf(owner))
+            return *table;
+        if (primary == 0 && COpenGL::texture_table.count == 0) {
+            primary = owner;
+            return COpenGL::texture_table;
+        }
+        std::unique_ptr<TextureTable>& table = beside[owner];
+        table.reset(new TextureTable);
+        return *table;
+    }
+
+    // Deletes the textures of the group released while it was not current;
+    // a context of the group is current.
+    void deleteUnreleased(Platform::GLShareGroup owner) {
+        auto waiting = unreleased.find(owner);
+        if (waiting == unreleased.end())
+            return;
+        glDeleteTextures(static_cast<GLsizei>(waiting->second.size()), waiting->second.data());
+        unreleased.erase(waiting);
+    }
 };
 
-TextureOwnership& ownership() {
-    static TextureOwnership owners;
-    return owners;
+void forgetGroupTextures(Platform::GLShareGroup group);
+
+TextureGroups& textureGroups() {
+    static TextureGroups groups;
+    static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetGroupTextures), true);
+    (void)listening;
+    return groups;
 }
 
-// The group's textures went with its last context: take its entries out of
-// the table, so that neither their names nor their content are handed out
-// again.
+// The group's textures went with its last context: its entries leave its
+// table, so that neither their names nor their content are handed out
+// again, and the table goes.
 void forgetGroupTextures(Platform::GLShareGroup group) {
     System::CMutexLock lock(CVisualInterface::vs_mutex);
-    CModularDataTable<unsigned int>& table = COpenGL::texture_table;
-    TextureOwnership& owners = ownership();
-    for (auto it = owners.group.begin(); it != owners.group.end();) {
+    TextureGroups& groups = textureGroups();
+    groups.unreleased.erase(group);
+    TextureTable* table = groups.tableOf(group);
+    if (!table)
+        return;
+    for (auto it = groups.group.begin(); it != groups.group.end();) {
         if (it->second != group) {
             ++it;
             continue;
         }
         TextureEntry* entry = const_cast<TextureEntry*>(it->first);
-        it = owners.group.erase(it);
-        if (table.current == entry)
-            table.current = nullptr;
-        table.removeNode(entry->contentNode, true);
-        table.identIndex.removeNode(entry->identNode, true);
+        it = groups.group.erase(it);
+        if (table->current == entry)
+            table->current = nullptr;
+        table->removeNode(entry->contentNode, true);
+        table->identIndex.removeNode(entry->identNode, true);
         entry->contentNode = nullptr;
         entry->identNode = nullptr;
         if (entry->references <= 0) {
@@ -302,40 +351,65 @@ void forgetGroupTextures(Platform::GLShareGroup group) {
         // Holders see an empty texture object from now on.
         entry->ident = 0;
         entry->clear();
-        owners.ended.insert(entry);
+        groups.ended.insert(entry);
     }
+    if (group == groups.primary)
+        groups.primary = 0;
+    else
+        groups.beside.erase(group);
 }
 
-void noteTextureOwner(const TextureEntry* entry) {
-    static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetGroupTextures), true);
-    (void)listening;
-    ownership().group[entry] = Platform::glShareGroup(Platform::currentGLContext());
+// The table holding the entry, with the entry as its current module; null
+// when no table holds it.
+TextureTable* selectEntry(TextureGroups& groups, const TextureEntry* entry) {
+    auto owner = groups.group.find(entry);
+    TextureTable* table =
+        owner == groups.group.end() ? &COpenGL::texture_table : groups.tableOf(owner->second);
+    if (!table || !table->lookupIdent(entry->ident) || table->current != entry)
+        return nullptr;
+    return table;
 }
 
 } // namespace
+
+unsigned COpenGL::sharedTextureCount() {
+    System::CMutexLock lock(vs_mutex);
+    unsigned count = static_cast<unsigned>(texture_table.count);
+    for (const auto& table : textureGroups().beside)
+        count += static_cast<unsigned>(table.second->count);
+    return count;
+}
 
 void COpenGL::releaseEntry(CGLTextureObject& t) {
     if (!t.entry)
         return;
     System::CMutexLock lock(vs_mutex);
-    TextureOwnership& owners = ownership();
-    auto ended = owners.ended.find(t.entry);
-    if (ended != owners.ended.end()) {
-        if (--t.entry->references <= 0) {
-            owners.ended.erase(ended);
-            delete t.entry;
+    TextureGroups& groups = textureGroups();
+    TextureEntry* entry = t.entry;
+    t.entry = nullptr;
+    auto ended = groups.ended.find(entry);
+    if (ended != groups.ended.end()) {
+        if (--entry->references <= 0) {
+            groups.ended.erase(ended);
+            delete entry;
         }
-        t.entry = nullptr;
         return;
     }
-    unsigned name = t.entry->ident;
-    const TextureEntry* entry = t.entry;
-    if (texture_table.lookupIdent(name) && texture_table.current == t.entry &&
-        texture_table.discard(erase_unused_textures)) {
-        owners.group.erase(entry);
+    const Platform::GLShareGroup current = currentShareGroup();
+    groups.deleteUnreleased(current);
+    auto owner = groups.group.find(entry);
+    const Platform::GLShareGroup group = owner == groups.group.end() ? current : owner->second;
+    TextureTable* table = selectEntry(groups, entry);
+    unsigned name = entry->ident;
+    if (!table || !table->discard(erase_unused_textures))
+        return;
+    if (owner != groups.group.end())
+        groups.group.erase(owner);
+    // A name means this texture only in a context of its own group.
+    if (group == current)
         glDeleteTextures(1, &name);
-    }
-    t.entry = nullptr;
+    else
+        groups.unreleased[group].push_back(name);
 }
 
 bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsigned count,
@@ -347,7 +421,11 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // The key holds each image's shape and content type before its bytes:
     // equal bytes of another shape or meaning must not share a texture.
     std::uint32_t shapes[6][4];
-    texture_table.initSequence();
+    const Platform::GLShareGroup group = currentShareGroup();
+    TextureGroups& groups = textureGroups();
+    groups.deleteUnreleased(group);
+    TextureTable& table = groups.tableFor(group);
+    table.initSequence();
     t.alpha = false;
     for (unsigned i = 0; i < count; ++i) {
         const CImage& image = *images[i];
@@ -355,17 +433,17 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
         shapes[i][1] = image.height();
         shapes[i][2] = image.channels();
         shapes[i][3] = static_cast<std::uint32_t>(image.contentType());
-        texture_table.next(shapes[i], sizeof shapes[i]);
+        table.next(shapes[i], sizeof shapes[i]);
         if (image.size() > 0)
-            texture_table.next(image.getData(), image.size());
+            table.next(image.getData(), image.size());
         if (image.channels() == 4)
             t.alpha = true;
     }
     if (t.content_type != CImage::Color)
         t.alpha = false;
 
-    if (texture_table.find()) {
-        CDataModule<unsigned int>* found = texture_table.result();
+    if (table.find()) {
+        TextureEntry* found = table.result();
         if (found != t.entry)
             releaseEntry(t);
         else
@@ -440,9 +518,9 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
             loadTexture(faces[0], mode != 0, layout);
     }
 
-    t.entry = texture_table.insertSelection(name);
+    t.entry = table.insertSelection(name);
     if (t.entry)
-        noteTextureOwner(t.entry);
+        groups.group[t.entry] = group;
     // The table owns the name now; the object refers to it by its entry.
     t.gl_name = 0;
     glBindTexture(GL_TEXTURE_1D, 0);
@@ -617,11 +695,12 @@ void COpenGL::duplicateTexture(const CGLTextureObject& t) {
     if (!t.entry)
         return;
     System::CMutexLock lock(vs_mutex);
+    TextureGroups& groups = textureGroups();
     // Each holder releases once, also of an entry whose context has ended.
-    if (ownership().ended.count(t.entry))
+    if (groups.ended.count(t.entry))
         ++t.entry->references;
-    else if (texture_table.lookupIdent(t.entry->ident))
-        texture_table.increase();
+    else if (TextureTable* table = selectEntry(groups, t.entry))
+        table->increase();
 }
 
 bool COpenGL::isValid(const CGLTextureObject& t) {
