@@ -21,35 +21,36 @@ void writeInput(const char* name, const std::uint8_t* data, std::size_t size) {
     std::fclose(file);
 }
 
-// Names, operators, values and comments in order. A tab inside a quoted
-// value reads back as a blank, so tabs are compared as blanks; an attribute
-// without an operator is written with "=".
+// Every byte of a text, NULs too.
+std::string bytesOf(const CString& s) {
+    return std::string(s.c_str(), s.Length());
+}
+
+// Names, operators, values and comments in order. Values must come back
+// exactly; a comment comes back trimmed, as the reader collects it. An
+// attribute without an operator is written with "=".
 std::string describe(const Config::CContext& context) {
     std::string out;
     for (unsigned i = 0; i < context.attributes.count(); ++i) {
         const Config::CContext::Attribute& a = *context.attributes[i];
-        std::string value = a.value.c_str();
-        for (char& c : value)
-            if (c == '\t')
-                c = ' ';
-        out += std::string(a.name.c_str()) + "\x01" + (a.op.Length() ? a.op.c_str() : "=") + "\x01" + value +
-               "\x01" + a.comment.c_str() + "\n";
+        out += bytesOf(a.name) + "\x01" + (a.op.Length() ? a.op.c_str() : "=") + "\x01" + bytesOf(a.value) +
+               "\x01" + bytesOf(a.comment.Trim()) + "\n";
     }
     for (unsigned i = 0; i < context.modes.count(); ++i)
-        out +=
-            std::string("mode ") + context.modes[i]->name.c_str() + "{" + describe(*context.modes[i]) + "}";
+        out += "mode " + bytesOf(context.modes[i]->name) + "{" + describe(*context.modes[i]) + "}";
     for (unsigned i = 0; i < context.children.count(); ++i)
-        out += std::string("child ") + context.children[i]->name.c_str() + "{" +
-               describe(*context.children[i]) + "}";
+        out += "child " + bytesOf(context.children[i]->name) + "{" + describe(*context.children[i]) + "}";
     return out;
 }
 
 // Each line of the input is one step: "c" name opens a child, "m" name a
 // mode, "u" goes back up, "a" with an operator choice, a name, byte 1 and a
-// value defines an attribute. Texts are taken with every byte, NULs too.
+// value defines an attribute, "#" text sets the comment of the attribute
+// defined last. Texts are taken with every byte, NULs too.
 void build(Config::CContainer& config, const std::uint8_t* data, std::size_t size) {
     static const char* const operators[] = {"=", ":=", "+=", "", "==", "x"};
     std::vector<Config::CContext*> path{&config};
+    Config::CContext::Attribute* last = nullptr;
     const char* text = reinterpret_cast<const char*>(data);
     std::size_t at = 0;
     while (at < size) {
@@ -83,8 +84,13 @@ void build(Config::CContainer& config, const std::uint8_t* data, std::size_t siz
             Config::CContext::Attribute* attribute = current->define(
                 CString(name.c_str(), unsigned(name.size())), CString(value.c_str(), unsigned(value.size())));
             attribute->op = operators[std::uint8_t(line[1]) % 6];
+            last = attribute;
             break;
         }
+        case '#':
+            if (last)
+                last->comment = rest;
+            break;
         default:
             break;
         }

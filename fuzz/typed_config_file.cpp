@@ -1,7 +1,8 @@
-// Fuzzes the typed configuration file reader with its includes. The input
-// holds up to four files separated by NUL bytes; they are written as "0" to
-// "3" into a temporary folder that is the working directory, and "0" is
-// imported. Inputs with a '/' outside the comment markers "//", "/*" and
+// Fuzzes the typed configuration file reader with its includes. The first
+// byte of the input is a separator, and the rest holds up to four files
+// separated by it, so that a file can hold any byte, NULs too; they are
+// written as "0" to "3" into a temporary folder that is the working
+// directory, and "0" is imported. Inputs with a '/' outside the comment markers "//", "/*" and
 // "*/" are skipped, so no include can name a path outside the folder.
 // Every template found is then set up as a data cell and listed.
 #include "container/exception.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,32 @@ void listTemplates(Lists::CPolyTree& level, unsigned depth) {
     }
 }
 
+// The fault messages that the lines of the top-level file "0" holding a NUL
+// byte must give, its lines counted as the text-file reader counts them (CR,
+// LF or CR LF ends one).
+std::vector<std::string> nulFaults(const std::uint8_t* file, std::size_t size) {
+    std::vector<std::string> faults;
+    unsigned line = 1;
+    bool afterCR = false;
+    bool reported = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t c = file[i];
+        if (c == '\n' && afterCR) {
+            afterCR = false;
+            continue;
+        }
+        afterCR = c == '\r';
+        if (c == '\r' || c == '\n') {
+            ++line;
+            reported = false;
+        } else if (!c && !reported) {
+            faults.push_back("line holds a NUL byte in line " + std::to_string(line) + " of '0' ");
+            reported = true;
+        }
+    }
+    return faults;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -75,13 +103,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (folder.empty())
         LLVMFuzzerInitialize(nullptr, nullptr);
-    if (!staysInFolder(data, size))
+    if (!size || !staysInFolder(data, size))
         return 0;
-    std::size_t start = 0;
+    const std::uint8_t separator = data[0];
+    std::size_t start = 1;
+    std::vector<std::string> expectedNulFaults;
     for (int file = 0; file < 4; ++file) {
         std::size_t end = start;
-        while (end < size && data[end] != 0)
+        while (end < size && data[end] != separator)
             ++end;
+        if (file == 0)
+            expectedNulFaults = nulFaults(data + start, end - start);
         const std::string name = std::to_string(file);
         if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
             if (end > start)
@@ -93,6 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Config::CConfigFile config;
     config.import("0");
+    // "0" is read once, as a whole: no include can name it again. Each of
+    // its lines holding a NUL is reported, in order.
+    std::vector<std::string> nulFaultsOfFile0;
+    for (unsigned i = 0; i < unsigned(config.errors); ++i) {
+        const std::string message(config.errors.get(i).c_str());
+        if (message.rfind("line holds a NUL byte in line ", 0) == 0 && message.size() >= 5 &&
+            message.compare(message.size() - 5, 5, " '0' ") == 0)
+            nulFaultsOfFile0.push_back(message);
+    }
+    if (nulFaultsOfFile0 != expectedNulFaults) {
+        std::fprintf(stderr, "lines holding a NUL reported as:\n%s\n", config.listErrors().c_str());
+        std::abort();
+    }
     config.listErrors();
     try {
         config.list(""); // a template without its definition refuses to list

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -227,10 +229,16 @@ TEST_F(ConfigReader, WhatIsNoRegularFileLoadsLikeAMissingFile) {
         sigaddset(&broken, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &broken, nullptr);
         const int fd = open("pipe.ini", O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_GE(write(fd, "x = 1\n", 6), -1);
-            close(fd);
-        }
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (fd < 0)
+            return;
+        // A read end of its own, so that the write finds a reader even when
+        // the one that let the open through has closed again.
+        const int own = open("pipe.ini", O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(own, 0) << std::strerror(errno);
+        EXPECT_EQ(write(fd, "x = 1\n", 6), 6) << std::strerror(errno);
+        close(own);
+        close(fd);
     });
     EXPECT_FALSE(config.loadFromFile("pipe.ini"));
     EXPECT_EQ(config.report(), "File not found: pipe.ini");

@@ -259,6 +259,7 @@ TEST_F(ConfigWriter, TreesTheReaderRefusesAreNotWritten) {
          }},
         {"unknown operator", [](CContainer& c) { c.define("a", "1")->op = "=="; }},
         {"value holding NUL", [](CContainer& c) { c.define("a", CString("1\0002", 3))->op = "="; }},
+        {"value holding a tab", [](CContainer& c) { c.define("a", "x\ty")->op = "="; }},
         {"comment holding NUL",
          [](CContainer& c) {
              CContext::Attribute* a = c.define("a", "1");

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -56,10 +58,16 @@ TEST_F(WholeFileTest, WhatIsNoRegularFileCannotBeOpened) {
         sigaddset(&broken, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &broken, nullptr);
         const int fd = open("pipe", O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_GE(write(fd, "line\n", 5), -1);
-            close(fd);
-        }
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (fd < 0)
+            return;
+        // A read end of its own, so that the write finds a reader even when
+        // the one that let the open through has closed again.
+        const int own = open("pipe", O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(own, 0) << std::strerror(errno);
+        EXPECT_EQ(write(fd, "line\n", 5), 5) << std::strerror(errno);
+        close(own);
+        close(fd);
     });
     std::vector<unsigned char> bytes;
     EXPECT_EQ(WholeFile::read("pipe", bytes, 1000), WholeFile::Result::CannotOpen);

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <map>
+
 using namespace Config;
 using namespace TypedTest;
 
@@ -26,6 +31,50 @@ std::vector<std::string> namesAt(Lists::CPolyTree& level) {
         names.push_back(level.get(i)->name.c_str());
     return names;
 }
+
+// Counts how often watched files were opened and let go again, by their
+// close events; inotify queues them inside the close call, so all are there
+// once the read returns. An event identical to the one queued just before it
+// is merged into it, so the reads are watched as well: they keep apart the
+// closes of two opens that each read the file.
+class CloseCounter {
+public:
+    CloseCounter() : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~CloseCounter() {
+        if (fd >= 0)
+            close(fd);
+    }
+    CloseCounter(const CloseCounter&) = delete;
+    CloseCounter& operator=(const CloseCounter&) = delete;
+
+    bool watch(const std::string& path) {
+        const int wd = fd < 0 ? -1 : inotify_add_watch(fd, path.c_str(), IN_ACCESS | IN_CLOSE);
+        if (wd < 0)
+            return false;
+        names[wd] = path;
+        return true;
+    }
+
+    // Closes per watched file since the last call.
+    std::map<std::string, int> closes() {
+        std::map<std::string, int> counts;
+        alignas(inotify_event) char events[4096];
+        ssize_t got;
+        while ((got = read(fd, events, sizeof events)) > 0) {
+            for (char* p = events; p < events + got;) {
+                const inotify_event* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->mask & IN_CLOSE)
+                    ++counts[names[event->wd]];
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return counts;
+    }
+
+private:
+    int fd;
+    std::map<int, std::string> names;
+};
 
 } // namespace
 
@@ -267,11 +316,41 @@ TEST_F(ConfigFileTest, LinesHoldingANulAreFaulty) {
                                                         "line holds a NUL byte in line 7 of 'a' "}));
     EXPECT_EQ(namesAt(*file.get(0)->subtree), (std::vector<std::string>{"x", "last"}));
 
+    // A NUL in the second buffer fill of a long line, and in a last line
+    // without a line break that holds only a comment.
+    writeFile("long", "[s]\n" + std::string(5000, ' ') + "y = 1\0z\nw = 2\n// tail \0"s);
+    CConfigFile longLine;
+    EXPECT_FALSE(longLine.import("long"));
+    EXPECT_EQ(errorsOf(longLine), (std::vector<std::string>{"line holds a NUL byte in line 2 of 'long' ",
+                                                            "line holds a NUL byte in line 4 of 'long' "}));
+    EXPECT_EQ(namesAt(*longLine.get(0)->subtree), std::vector<std::string>{"w"});
+
     CConfigFile fed;
     feed(fed, {"[s]"});
     EXPECT_EQ(fed.parseLine(CString("name = abc\0def", 14)), -2);
     EXPECT_EQ(errorsOf(fed), std::vector<std::string>{"line holds a NUL byte in line 0 of '<>' "});
     EXPECT_FALSE(fed.defined("s.name"));
+}
+
+// The lines holding a NUL are found in the same read that parses the file:
+// a second open by name could meet another file, or a pipe that blocks.
+TEST_F(ConfigFileTest, EachFileIsOpenedOnce) {
+    using namespace std::string_literals;
+    writeFile("a", "[EXTERNAL]\nfile = \"b\"\n[s]\nx = 1\0\ny = 2\n"s);
+    writeFile("b", "[t]\nz\0 = 3\nw = 4\n"s);
+    CloseCounter counter;
+    ASSERT_TRUE(counter.watch("a"));
+    ASSERT_TRUE(counter.watch("b"));
+    CConfigFile file;
+    EXPECT_FALSE(file.import("a"));
+    EXPECT_EQ(counter.closes(), (std::map<std::string, int>{{"a", 1}, {"b", 1}}));
+    EXPECT_EQ(errorsOf(file),
+              (std::vector<std::string>{"line holds a NUL byte in line 2 of 'b' (included from 'a')",
+                                        "line holds a NUL byte in line 4 of 'a' "}));
+    EXPECT_TRUE(file.defined("t.w"));
+    EXPECT_TRUE(file.defined("s.y"));
+    EXPECT_FALSE(file.defined("t.z"));
+    EXPECT_FALSE(file.defined("s.x"));
 }
 
 TEST_F(ConfigFileTest, ResetEmptiesTreeErrorsAndContextStack) {

@@ -102,8 +102,7 @@ bool opensAsWritten(const CString& line, const CString* mode, const CString* sec
 }
 
 // Whether the reader takes the line as this attribute: its name, its
-// operator ("=" for none) and its value, which reads back with its tabs as
-// blanks.
+// operator ("=" for none) and its value, exactly.
 bool readsAsAttribute(const CString& line, const CContext::Attribute& attribute, const CString& op,
                       Lists::CStringList& tokenizer) {
     CString text;
@@ -115,12 +114,8 @@ bool readsAsAttribute(const CString& line, const CContext::Attribute& attribute,
     LineSyntax::opening(trimmed, mode, section);
     if (mode.Length() || section.Length() || LineSyntax::splitAttribute(tokenizer, text) != 3)
         return false;
-    CString value = attribute.value;
-    for (unsigned i = 1; i <= value.Length(); ++i) // positions count from 1
-        if (value[i] == '\t')
-            value[i] = ' ';
     return tokenizer.get(0) == attribute.name && tokenizer.get(1) == op &&
-           tokenizer.dequote(tokenizer.get(2)) == value;
+           tokenizer.dequote(tokenizer.get(2)) == attribute.value;
 }
 
 // Opening lines are put together in a buffer, which takes any text.
@@ -311,6 +306,9 @@ public:
             fault = fault ? fault : unwritableCharacter(attribute.comment);
             if (fault)
                 return refuse(CString(fault) + " in '" + where() + "'");
+            // The reader takes every tab of a line as a blank, quoted or not.
+            if (attribute.value.Pos('\t'))
+                return refuse(CString("Tab character in the value of '") + where() + "'");
             const CString op = attribute.op.Length() ? attribute.op : CString("=");
             if (!CContainer::isOperator(op))
                 return refuse(CString("Operator '") + op.c_str() + "' of '" + where() + "'");

@@ -5,11 +5,8 @@
 #include "io/string_file.h"
 #include "string/number_format.h"
 
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
-#include <vector>
 
 namespace Config {
 
@@ -58,39 +55,6 @@ unsigned pathComponents(const CString& path) {
             filled = true;
         }
     }
-}
-
-// Numbers of the lines of a regular file that hold a NUL byte, counted as
-// the text-file reader counts them (CR, LF or CR LF ends a line). That
-// reader ends such a line at the NUL and never shows the rest.
-std::vector<std::uint32_t> linesWithNul(const char* path) {
-    std::vector<std::uint32_t> lines;
-    struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return lines;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return lines;
-    std::uint32_t line = 1;
-    bool afterCR = false;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        for (std::size_t i = 0; i < got; ++i) {
-            const char c = chunk[i];
-            if (c == '\n' && afterCR) {
-                afterCR = false;
-                continue;
-            }
-            afterCR = c == '\r';
-            if (c == '\r' || c == '\n')
-                ++line;
-            else if (!c && (lines.empty() || lines.back() != line))
-                lines.push_back(line);
-        }
-    }
-    std::fclose(f);
-    return lines;
 }
 
 } // namespace
@@ -170,35 +134,36 @@ bool CConfigFile::import(const char* path) {
 void CConfigFile::readFile(const char* path) {
     if (error)
         return;
+    // Empty lines are asked for too, so that the reader's NUL flag names
+    // the one line it stood in.
     StringFile::CStringFile file(path, StringFile::CStringFile::stripLineComments |
-                                           StringFile::CStringFile::stripBlockComments);
+                                           StringFile::CStringFile::stripBlockComments |
+                                           StringFile::CStringFile::keepEmptyLines);
     if (!file.isActive()) {
         fault(-1, CString("Unable to open file \"") + path + "\"");
         return;
     }
     fileName = path;
-    // A line with a NUL reaches us cut short, or not at all: each is
-    // reported in its place and none of them applies.
-    const std::vector<std::uint32_t> nulLines = linesWithNul(path);
-    std::size_t nextNul = 0;
-    const auto reportNulLine = [&] {
-        lineNumber = std::int32_t(nulLines[nextNul++]);
-        fault(-2, NulLineMessage);
-    };
+    // A line with a NUL reaches us cut short: it is reported in its place
+    // and does not apply.
+    std::uint32_t lastLine = 0;
     CString line;
     while (file >> line) {
-        const std::uint32_t number = file.lineNumber;
-        bool holdsNul = false;
-        while (nextNul < nulLines.size() && nulLines[nextNul] <= number) {
-            holdsNul = nulLines[nextNul] == number;
-            reportNulLine();
-        }
-        lineNumber = std::int32_t(number);
-        if (!holdsNul)
+        lastLine = file.lineNumber;
+        if (!file.lineHeldNul && !line.Length())
+            continue;
+        lineNumber = std::int32_t(lastLine);
+        if (file.lineHeldNul)
+            fault(-2, NulLineMessage);
+        else
             parseLine(line);
     }
-    while (nextNul < nulLines.size())
-        reportNulLine();
+    // A last line without a line break is not returned when nothing but
+    // comments stands before its NUL; the reader only flags it.
+    if (file.lineHeldNul) {
+        lineNumber = std::int32_t(lastLine + 1);
+        fault(-2, NulLineMessage);
+    }
 }
 
 void CConfigFile::subImport(const CString& path) {
