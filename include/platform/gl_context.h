@@ -53,8 +53,13 @@ void* glDeviceWindow(GLDevice device);
 // new context shares textures, buffers, programs and display lists with it
 // (sharing can only be asked for at creation), also while share is current
 // on another thread. On success the new context is current on the device on
-// the calling thread; on failure (null) the thread's previous binding stays.
+// the calling thread; on failure (null) the thread's previous binding stays,
+// and nothing is current there when nothing was.
 GLContext createGLContext(GLDevice device, GLContext share);
+// For tests of the failure path: while refused is set, the driver is not
+// asked for contexts and every creation fails as a refusal by the driver
+// does. Returns the previous setting.
+bool refuseGLContextCreation(bool refused);
 // Deletes the context; when it was current on the calling thread, nothing
 // is current there afterwards. False, and nothing deleted, while it is
 // current on another thread.

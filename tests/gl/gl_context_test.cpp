@@ -106,6 +106,54 @@ TEST_F(GLPlatformTest, ContextsAreCurrentPerThreadAndShareAcrossThreads) {
     glDeleteTextures(1, &mine);
 }
 
+// A refused clone leaves the calling thread bound as before: to nothing on a
+// thread that had nothing current, so that the GL calls there reach no
+// context and other threads can still clone; to its own context otherwise.
+TEST_F(GLPlatformTest, RefusedCloneLeavesTheThreadsBindingAsItWas) {
+    struct {
+        GLContext refused = nullptr;
+        bool nothingCurrent = false;
+        bool glReachesNoContext = false;
+    } worker;
+    std::promise<void> workerChecked, mainCloned;
+    std::thread thread([&] {
+        refuseGLContextCreation(true);
+        worker.refused = createGLContext(device, context);
+        refuseGLContextCreation(false);
+        worker.nothingCurrent = currentGLContext() == nullptr;
+        worker.glReachesNoContext = glGetString(GL_VERSION) == nullptr;
+        // The thread stays alive while the main thread clones.
+        workerChecked.set_value();
+        mainCloned.get_future().wait();
+    });
+    workerChecked.get_future().wait();
+    GLContext clone = createGLContext(device, context);
+    const bool cloneCurrent = clone && currentGLContext() == clone;
+    deleteGLContext(clone);
+    mainCloned.set_value();
+    thread.join();
+    EXPECT_EQ(worker.refused, nullptr);
+    EXPECT_TRUE(worker.nothingCurrent);
+    EXPECT_TRUE(worker.glReachesNoContext) << "a context of the group is current on the worker";
+    EXPECT_NE(clone, nullptr) << "no clone while the worker lives";
+    EXPECT_TRUE(cloneCurrent);
+
+    // With its own context current, the thread keeps it and its state.
+    ASSERT_TRUE(makeGLCurrent(device, context));
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    refuseGLContextCreation(true);
+    EXPECT_EQ(createGLContext(device, context), nullptr);
+    EXPECT_EQ(createGLContext(device, nullptr), nullptr);
+    refuseGLContextCreation(false);
+    EXPECT_EQ(currentGLContext(), context);
+    EXPECT_EQ(currentGLDevice(), device);
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    EXPECT_EQ(clearColour[0], 0.25f);
+    EXPECT_EQ(clearColour[2], 0.75f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 TEST_F(GLPlatformTest, ReleasingTheContextLeavesNoneCurrent) {
     EXPECT_TRUE(makeGLCurrent(nullptr, nullptr));
     EXPECT_EQ(currentGLContext(), nullptr);

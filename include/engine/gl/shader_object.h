@@ -12,6 +12,8 @@
 #include "string/str_class.h"
 #include "string/string_buffer.h"
 
+#include <atomic>
+
 namespace Engine {
 
 class CGLShaderObject;
@@ -54,7 +56,9 @@ public:
 
     // The installed object; null again once the last context of the share
     // group it was installed in has ended, since its program ended there.
-    static CGLShaderObject* installed_object;
+    // Any thread may read it: the thread that ends that group, which need
+    // not be the one that installed, clears it.
+    static std::atomic<CGLShaderObject*> installed_object;
     static bool warn_on_failure;    // failed uniform lookups show a message box
     static bool forget_on_destruct; // destructors leave the GL objects alone
 

@@ -5,16 +5,18 @@
 #include "container/exception.h"
 #include "engine/gl/extensions.h"
 #include "engine/gl/gl_enhancement.h"
+#include "engine/gl/share_group.h"
 #include "io/whole_file.h"
 #include "platform/gl_context.h"
 #include "string/number_format.h"
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace Engine {
 
-CGLShaderObject* CGLShaderObject::installed_object = nullptr;
+std::atomic<CGLShaderObject*> CGLShaderObject::installed_object{nullptr};
 bool CGLShaderObject::warn_on_failure = true;
 bool CGLShaderObject::forget_on_destruct = false;
 bool CGLShaderVariable::assert_is_installed = false;
@@ -28,18 +30,37 @@ namespace {
 // override.
 Platform::GLShareGroup installed_group = 0;
 
-void forgetInstallationOf(Platform::GLShareGroup group) {
-    if (group != installed_group || !CGLShaderObject::installed_object)
+// Guards every change of the installation (installed_object with
+// installed_group, and the installed flag of the object concerned): a group
+// ends on whichever thread deletes its last context, while the rendering
+// thread installs and uninstalls.
+std::mutex& installationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The caller holds the installation lock.
+void forgetInstallationLocked(CGLShaderObject& object) {
+    if (CGLShaderObject::installed_object != &object)
         return;
-    CGLShaderObject::installed_object->installed = false;
     CGLShaderObject::installed_object = nullptr;
     installed_group = 0;
 }
 
-void noteInstallation() {
+void forgetInstallationOf(Platform::GLShareGroup group) {
+    std::lock_guard<std::mutex> lock(installationLock());
+    CGLShaderObject* object = CGLShaderObject::installed_object;
+    if (group != installed_group || !object)
+        return;
+    object->installed = false;
+    forgetInstallationLocked(*object);
+}
+
+// Registered at the first installation, before the installation lock is
+// taken: that lock never encloses the layer's.
+void listenForGroupEnds() {
     static const bool listening = (Platform::addGLShareGroupEndHandler(&forgetInstallationOf), true);
     (void)listening;
-    installed_group = Platform::glShareGroup(Platform::currentGLContext());
 }
 
 CString glProgramTypeName(unsigned type) {
@@ -169,8 +190,8 @@ bool CGLShaderVariable::setMatrix4fv(const float* v) {
 CGLShaderObject::~CGLShaderObject() {
     if (!application_shutting_down && !forget_on_destruct)
         clear();
-    if (installed_object == this)
-        installed_object = nullptr;
+    std::lock_guard<std::mutex> lock(installationLock());
+    forgetInstallationLocked(*this);
 }
 
 unsigned CGLShaderObject::loadShader(const CString& source, unsigned type) {
@@ -439,17 +460,22 @@ bool CGLShaderObject::install() {
     if (!program)
         return false;
     glGetError();
-    if (installed_object)
+    listenForGroupEnds();
+    std::unique_lock<std::mutex> lock(installationLock());
+    if (CGLShaderObject* other = installed_object) {
+        lock.unlock();
         fatal(TCodeLocation(__FILE__, "install", __LINE__),
-              "overriding previously installed shader object 0x" + PointerToHex(installed_object));
+              "overriding previously installed shader object 0x" + PointerToHex(other));
+    }
     OpenGLExtPointer::glUseProgramObject(program);
     GLenum error = glGetError();
     installed = error == GL_NO_ERROR;
     if (installed) {
         installed_object = this;
-        noteInstallation();
+        installed_group = currentShareGroup();
         return true;
     }
+    lock.unlock();
     log.reset();
     log << "Shader installation of object #" << CString(program) << " failed"
         << "\n"
@@ -463,13 +489,18 @@ bool CGLShaderObject::install() {
 }
 
 void CGLShaderObject::uninstall() {
-    if (installed_object != this && (installed || installed_object))
+    std::unique_lock<std::mutex> lock(installationLock());
+    if (installed_object != this && (installed || installed_object)) {
+        lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "Uninstalling but installed pointer is not this");
-    if (currentProgram() != program)
+    }
+    if (currentProgram() != program) {
+        lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "UnInstalling but installed handle is not mine");
-    installed_object = nullptr;
+    }
+    forgetInstallationLocked(*this);
     installed = false;
     if (OpenGLExtPointer::glUseProgramObject)
         OpenGLExtPointer::glUseProgramObject(0);
@@ -491,6 +522,7 @@ void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
     if (&other == this)
         return;
     clear();
+    std::lock_guard<std::mutex> lock(installationLock());
     program = other.program;
     vertexShader = other.vertexShader;
     fragmentShader = other.fragmentShader;
@@ -501,6 +533,15 @@ void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
         installed_object = this;
     other.program = other.vertexShader = other.fragmentShader = other.geometryShader = 0;
     other.installed = false;
+}
+
+// Here rather than with the other share-group helpers: it changes the
+// installation, which only this file touches.
+void abandonGLObjects(CGLShaderObject& program) {
+    program.program = program.vertexShader = program.fragmentShader = program.geometryShader = 0;
+    std::lock_guard<std::mutex> lock(installationLock());
+    program.installed = false;
+    forgetInstallationLocked(program);
 }
 
 void CGLShaderObject::enableFailureWarning() {

@@ -112,6 +112,7 @@ std::vector<GLShareGroupEndHandler>& endHandlers() {
 
 GLShareGroup next_group = 0;
 std::atomic<GLProcResolver> proc_resolver{nullptr};
+std::atomic<bool> creation_refused{false};
 
 bool videoReady() {
     return sdlVideoReady();
@@ -119,6 +120,14 @@ bool videoReady() {
 
 void requestFormat(const GLPixelFormat& format) {
     requestGLFormat(format);
+}
+
+SDL_GLContext driverContext(SDL_Window* window) {
+    if (creation_refused.load()) {
+        SDL_SetError("GL context creation refused");
+        return nullptr;
+    }
+    return SDL_GL_CreateContext(window);
 }
 
 void unbind(GLContext context) {
@@ -327,20 +336,20 @@ GLContext createGLContext(GLDevice device, GLContext share) {
         if (SDL_GL_MakeCurrent(share->group->anchorWindow, share->group->anchor) == 0) {
             requestFormat(device->format);
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-            context = SDL_GL_CreateContext(target);
+            context = driverContext(target);
             SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         }
         if (!context)
             failure = SDL_GetError();
     } else {
         requestFormat(device->format);
-        context = SDL_GL_CreateContext(target);
+        context = driverContext(target);
         if (context) {
             // A new group: its anchor shares with the context just made.
             anchorWindow = hiddenWindow(device->format, 1, 1);
             if (anchorWindow) {
                 SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-                anchor = SDL_GL_CreateContext(anchorWindow);
+                anchor = driverContext(anchorWindow);
                 SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
             }
             if (!anchor || SDL_GL_MakeCurrent(target, context) != 0) {
@@ -359,11 +368,15 @@ GLContext createGLContext(GLDevice device, GLContext share) {
             SDL_DestroyWindow(anchorWindow);
         if (standIn)
             SDL_DestroyWindow(standIn);
-        // What was current on this thread before stays current.
-        if (previous && previous->boundWindow)
+        // What was current on this thread before stays current. When
+        // nothing was, nothing is: the share path left the group's anchor
+        // current in SDL, which releaseHere() alone does not know of.
+        if (previous && previous->boundWindow) {
             SDL_GL_MakeCurrent(previous->boundWindow, previous->context);
-        else
+        } else {
+            SDL_GL_MakeCurrent(nullptr, nullptr);
             releaseHere();
+        }
         setLastErrorText(failure.c_str());
         return nullptr;
     }
@@ -377,6 +390,10 @@ GLContext createGLContext(GLDevice device, GLContext share) {
     liveContexts().push_back(record);
     bindHere(record, device, target);
     return record;
+}
+
+bool refuseGLContextCreation(bool refused) {
+    return creation_refused.exchange(refused);
 }
 
 bool deleteGLContext(GLContext context) {
