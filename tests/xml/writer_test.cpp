@@ -2,6 +2,7 @@
 #include "tree_shape.h"
 
 #include "platform/message_box.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -191,4 +192,20 @@ TEST(XmlWriter, DeepDocumentIsWrittenWithoutRecursion) {
     CStringBuffer out;
     document.saveToStringBuffer(out, false);
     EXPECT_EQ(out.length(), 99999u * 7 + 5);
+}
+
+TEST_F(XmlWriterFile, SaveThatFailsPartWayKeepsTheOldFile) {
+    CContainer document;
+    for (int i = 0; i < 200; ++i)
+        document.root.newChild("row")->set("value", "longer than the limit lets a file grow");
+    const std::string old = "<?xml version=\"1.0\" ?>\r\n<old />\r\n";
+    writeFile("kept.xml", old);
+    const int status = runWithFileSizeLimit(256, [&] {
+        if (document.saveToFile("kept.xml", true))
+            return 0;
+        return document.getError() == "Unable to write file 'kept.xml'" ? 1 : 2;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile("kept.xml"), old);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"kept.xml"});
 }

@@ -130,10 +130,11 @@ public:
     // Why the last load or save failed; empty after a success.
     const CString& getError() const { return error; }
 
-    // The declaration line and the document, lines ended by CR LF. False,
-    // with the reason in getError(), when a name cannot be written (see
-    // writeToStream; the file is then left untouched), or when the file
-    // cannot be created or fully written.
+    // The declaration line and the document, lines ended by CR LF, put in
+    // the file's place whole (see io/file_replace.h). False, with the
+    // reason in getError(), when a name cannot be written (see
+    // writeToStream), or when the file cannot be created or fully written;
+    // an existing file then keeps its bytes.
     bool saveToFile(const CString& fileName, bool pretty);
     // Appends the document without declaration, lines ended by LF. False,
     // appending nothing, when a name cannot be written.

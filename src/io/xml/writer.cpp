@@ -2,10 +2,10 @@
 
 #include "names.h"
 
+#include "io/file_replace.h"
 #include "io/string_file.h"
 #include "string/message.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -191,15 +191,16 @@ bool CContainer::saveToFile(const CString& fileName, bool pretty) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" << StrStream::nl;
     if (!writeToStream(out, &root, pretty, CString(), &error))
         return false;
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) {
+    const CStringBuffer& text = out.buffer;
+    // A buffer that overflowed lost text: the file is then left alone.
+    const FileReplace::Result saved = text.overflowed()
+                                          ? FileReplace::Result::WriteFailed
+                                          : FileReplace::write(fileName.c_str(), text.root(), text.length());
+    if (saved == FileReplace::Result::CannotCreate) {
         error = CString("Unable to create/overwrite file '") + fileName + "'";
         return false;
     }
-    const CStringBuffer& text = out.buffer;
-    const bool written = std::fwrite(text.root(), 1, text.length(), file) == text.length();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || text.overflowed()) {
+    if (saved != FileReplace::Result::Ok) {
         error = CString("Unable to write file '") + fileName + "'";
         return false;
     }
