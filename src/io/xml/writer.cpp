@@ -136,6 +136,32 @@ public:
     }
 };
 
+// Whether the elements below node nest no deeper than the reader opens
+// them, so that what is written loads back. Walked with a stack of its own,
+// which stops growing at the limit.
+bool withinReadableDepth(const CNode& node) {
+    struct Frame {
+        const CNode* node;
+        unsigned next;
+    };
+    std::vector<Frame> stack{{&node, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.node->children.count()) {
+            stack.pop_back();
+            continue;
+        }
+        // The child stands at level stack.size(), its children one deeper.
+        const CNode* child = frame.node->children[frame.next++];
+        if (child->children.count()) {
+            if (stack.size() >= CContainer::MaxDepth)
+                return false;
+            stack.push_back({child, 0});
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 template <typename T>
@@ -144,6 +170,12 @@ bool writeToStream(T& out, const CNode* node, bool pretty, const CString& indent
     if (!checkNamesBelow(*node, why)) {
         if (reason)
             *reason = why;
+        return false;
+    }
+    if (!withinReadableDepth(*node)) {
+        if (reason)
+            *reason = CString("elements nested deeper than ") + CString(CContainer::MaxDepth) +
+                      " levels cannot be written";
         return false;
     }
     // The open elements, each with the index of its next child; the
