@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image/magic.h"
+#include "io/file_replace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,13 +134,11 @@ bool writeIcon(const char* fileName) {
     }
     out.insert(out.end(), mask.begin(), mask.end());
 
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (!file) {
-        std::perror(fileName);
+    if (FileReplace::write(fileName, out.data(), out.size()) != FileReplace::Result::Ok) {
+        std::fprintf(stderr, "%s: cannot be written\n", fileName);
         return false;
     }
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    return std::fclose(file) == 0 && written;
+    return true;
 }
 
 } // namespace

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace FileReplace {
+class CReplacement;
+}
+
 class CRiffChunk {
 public:
     static constexpr unsigned MaxDepth = 256;
@@ -49,6 +53,11 @@ public:
     unsigned int fromData(const unsigned char* data, unsigned int available, bool root);
 
     unsigned int resolveSize(bool root);
+    // Writes the tree as a root with every container's size recomputed,
+    // replacing the file whole (see io/file_replace.h): false, with an
+    // existing file keeping its bytes, when it cannot be created or fully
+    // written. A short data write takes the fatal road, as toFile does,
+    // and leaves the old file too.
     bool saveToFile(const char* path);
     // The caller's buffer must hold resolveSize(true) bytes.
     unsigned int saveToData(void* out);
@@ -115,5 +124,5 @@ private:
     bool isContainer(bool root) const;
     unsigned int parse(const unsigned char* data, std::uint32_t available, bool root, LoadState& state);
     void destroyChildren();
-    bool writeFile(std::FILE* f, bool root, unsigned int& result);
+    bool writeFile(std::FILE* f, bool root, unsigned int& result, FileReplace::CReplacement* replacing);
 };

@@ -1,4 +1,5 @@
 #include "io/riff_chunk.h"
+#include "io/file_replace.h"
 #include "io/whole_file.h"
 
 #include "container/exception.h"
@@ -208,8 +209,10 @@ unsigned int CRiffChunk::resolveSize(bool root) {
 }
 
 // Adds the bytes written to result; false when a header could not be
-// written (a short data write is fatal).
-bool CRiffChunk::writeFile(std::FILE* f, bool root, unsigned int& result) {
+// written (a short data write is fatal; a file being replaced is discarded
+// first, so that the fatal road leaves no temporary behind).
+bool CRiffChunk::writeFile(std::FILE* f, bool root, unsigned int& result,
+                           FileReplace::CReplacement* replacing) {
     unsigned char head[8];
     Riff::writeHeader(head, _info.id, _info.size);
     if (std::fwrite(head, 1, 8, f) != 8)
@@ -218,30 +221,33 @@ bool CRiffChunk::writeFile(std::FILE* f, bool root, unsigned int& result) {
     if (isContainer(root)) {
         bool written = true;
         for (CRiffChunk* child = firstChild; child; child = child->nextSibling)
-            written = child->writeFile(f, false, result) && written;
+            written = child->writeFile(f, false, result, replacing) && written;
         return written;
     }
     std::size_t padded = static_cast<std::size_t>(Riff::padded(_info.size));
-    if (padded && !(_data ? std::fwrite(_data, 1, padded, f) == padded : writeZeros(f, padded)))
+    if (padded && !(_data ? std::fwrite(_data, 1, padded, f) == padded : writeZeros(f, padded))) {
+        if (replacing)
+            replacing->discard();
         fatal(TCodeLocation("include/io/riff_handler", "toFile", 747),
               "[fwrite(_data,1,_info.size+_info.size%2,f)==_info.size+_info.size%2] evaluates to false");
+    }
     result += static_cast<unsigned int>(padded);
     return true;
 }
 
 unsigned int CRiffChunk::toFile(std::FILE* f, bool root) {
     unsigned int result = 0;
-    return writeFile(f, root, result) ? result : 0;
+    return writeFile(f, root, result, nullptr) ? result : 0;
 }
 
 bool CRiffChunk::saveToFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
-    if (!f)
+    FileReplace::CReplacement replacement(path);
+    if (!replacement.isOpen())
         return false;
     resolveSize(true);
     unsigned int result = 0;
-    bool written = writeFile(f, true, result);
-    return (std::fclose(f) == 0) && written;
+    // Written whole or not at all: a failed write leaves the old file.
+    return writeFile(replacement.file(), true, result, &replacement) && replacement.commit();
 }
 
 unsigned int CRiffChunk::toData(unsigned char* out, bool root) {

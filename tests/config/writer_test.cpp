@@ -1,6 +1,7 @@
 #include "io/config/container.h"
 
 #include "general/root.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,24 @@ TEST_F(ConfigWriter, UncreatableFileReportsItsName) {
     CContainer config;
     EXPECT_FALSE(config.saveToFile("missing-dir/out.ini"));
     EXPECT_EQ(config.report(), "Unable to create/overwrite file 'missing-dir/out.ini'");
+}
+
+TEST_F(ConfigWriter, SaveThatFailsPartWayKeepsTheOldFile) {
+    CContainer config;
+    for (int i = 0; i < 100; ++i)
+        config.createContext(("section" + std::to_string(i)).c_str())
+            ->define("value", "longer than a file may grow")
+            ->op = "=";
+    const std::string old = "kept = 1\r\n";
+    writeFile("kept.ini", old);
+    const int status = runWithFileSizeLimit(256, [&] {
+        if (config.saveToFile("kept.ini"))
+            return 0;
+        return config.report() == "Unable to write file 'kept.ini'" ? 1 : 2;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile("kept.ini"), old);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"kept.ini"});
 }
 
 TEST_F(ConfigWriter, LongHeaderIsWrappedWithoutLosingText) {

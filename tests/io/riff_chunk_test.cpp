@@ -4,6 +4,7 @@
 
 #include "container/exception.h"
 #include "riff_test_util.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +298,26 @@ TEST_F(RiffChunkTest, FailedWrites) {
             std::_Exit(0);
         },
         testing::ExitedWithCode(FatalExitStatus), "");
+}
+
+// A tree that fails at the flush returns false; one whose data write fails
+// takes the fatal road. Neither leaves a cut file or a temporary.
+TEST_F(RiffChunkTest, SaveThatFailsPartWayKeepsTheOldFile) {
+    const std::string old = riff(chunk("OLD ", "kept"));
+    writeFile("kept.riff", old);
+    const struct {
+        unsigned size;
+        int status;
+    } cases[] = {{1000, 1}, {1 << 16, FatalExitStatus}};
+    for (const auto& c : cases) {
+        const int status = runWithFileSizeLimit(256, [&] {
+            CRiffChunk root;
+            std::vector<char> data(c.size, 'x');
+            root.appendBlock("DATA", data.data(), c.size);
+            return root.saveToFile("kept.riff") ? 0 : 1;
+        });
+        EXPECT_EQ(status, c.status) << c.size;
+        EXPECT_EQ(readFile("kept.riff"), old) << c.size;
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"kept.riff"}) << c.size;
+    }
 }

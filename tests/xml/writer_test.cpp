@@ -2,6 +2,7 @@
 #include "tree_shape.h"
 
 #include "platform/message_box.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -183,12 +184,54 @@ TEST_F(XmlWriterFile, BothLayoutsReadBackToTheSameElements) {
     EXPECT_EQ(compact.find("r/x")->trailingText, "t");
 }
 
-TEST(XmlWriter, DeepDocumentIsWrittenWithoutRecursion) {
+// What the reader opens is written; one level more is refused, also far
+// deeper than a recursive walk could go, and nothing is written.
+TEST_F(XmlWriterFile, NestingIsWrittenUpToWhatTheReaderReads) {
+    auto chain = [](CContainer& document, unsigned levels) {
+        CNode* node = &document.root;
+        for (unsigned i = 0; i < levels; ++i)
+            node = node->newChild("d");
+    };
+    CContainer fits;
+    chain(fits, CContainer::MaxDepth);
+    ASSERT_TRUE(fits.saveToFile("fits.xml", false)) << fits.getError().c_str();
+    CContainer loaded;
+    ASSERT_TRUE(loaded.loadFromFile("fits.xml")) << loaded.getError().c_str();
+    unsigned depth = 0;
+    for (const CNode* node = &loaded.root; node->children.count(); node = node->children[0])
+        ++depth;
+    EXPECT_EQ(depth, CContainer::MaxDepth);
+
+    writeFile("kept.xml", "stored");
+    const struct {
+        unsigned levels;
+        bool pretty;
+    } cases[] = {{CContainer::MaxDepth + 1, true}, {CContainer::MaxDepth + 1, false}, {100000, false}};
+    for (const auto& c : cases) {
+        CContainer deep;
+        chain(deep, c.levels);
+        CStringBuffer out;
+        out << "kept";
+        EXPECT_FALSE(deep.saveToStringBuffer(out, c.pretty)) << c.levels;
+        EXPECT_EQ(out.length(), 4u) << c.levels; // "kept" alone
+        EXPECT_STREQ(deep.getError().c_str(), "elements nested deeper than 10000 levels cannot be written");
+        EXPECT_FALSE(deep.saveToFile("kept.xml", c.pretty)) << c.levels;
+        EXPECT_EQ(readFile("kept.xml").substr(0, 100), "stored") << c.levels;
+    }
+}
+
+TEST_F(XmlWriterFile, SaveThatFailsPartWayKeepsTheOldFile) {
     CContainer document;
-    CNode* node = &document.root;
-    for (int i = 0; i < 100000; ++i)
-        node = node->newChild("d");
-    CStringBuffer out;
-    document.saveToStringBuffer(out, false);
-    EXPECT_EQ(out.length(), 99999u * 7 + 5);
+    for (int i = 0; i < 200; ++i)
+        document.root.newChild("row")->set("value", "longer than the limit lets a file grow");
+    const std::string old = "<?xml version=\"1.0\" ?>\r\n<old />\r\n";
+    writeFile("kept.xml", old);
+    const int status = runWithFileSizeLimit(256, [&] {
+        if (document.saveToFile("kept.xml", true))
+            return 0;
+        return document.getError() == "Unable to write file 'kept.xml'" ? 1 : 2;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile("kept.xml"), old);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"kept.xml"});
 }

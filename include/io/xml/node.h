@@ -95,7 +95,8 @@ CString encode(const CString& text);
 // one starting with '/', '?' or "!--" or ending with '/'; an empty
 // attribute name, "/", or one with a blank, '=' or '>' outside quotes or an
 // unclosed quote), nothing is written and the result is false, with the
-// name in *reason when reason is given.
+// name in *reason when reason is given. The same holds for elements nested
+// deeper below node than CContainer::MaxDepth levels, which no load reads.
 template <typename T>
 bool writeToStream(T& out, const CNode* node, bool pretty, const CString& indent, CString* reason = nullptr);
 
@@ -130,13 +131,15 @@ public:
     // Why the last load or save failed; empty after a success.
     const CString& getError() const { return error; }
 
-    // The declaration line and the document, lines ended by CR LF. False,
-    // with the reason in getError(), when a name cannot be written (see
-    // writeToStream; the file is then left untouched), or when the file
-    // cannot be created or fully written.
+    // The declaration line and the document, lines ended by CR LF, put in
+    // the file's place whole (see io/file_replace.h). False, with the
+    // reason in getError(), when a name cannot be written or the elements
+    // nest too deep (see writeToStream), or when the file cannot be created
+    // or fully written; an existing file then keeps its bytes.
     bool saveToFile(const CString& fileName, bool pretty);
     // Appends the document without declaration, lines ended by LF. False,
-    // appending nothing, when a name cannot be written.
+    // appending nothing, when a name cannot be written or the elements nest
+    // too deep.
     bool saveToStringBuffer(CStringBuffer& out, bool pretty);
 
 private:

@@ -6,6 +6,7 @@
 
 #include "image/converter/stdio_file.h"
 #include "image/image.h"
+#include "io/file_replace.h"
 #include "string/number_format.h"
 
 namespace {
@@ -324,7 +325,8 @@ bool CBitmap::saveToFile(const CImage& image, const CString& fileName, CString* 
     if (headersSize + dataSize > 0xFFFFFFFFu)
         return fail(error, ImageFormatLimits::tooLarge(width, height));
 
-    CStdioFile file(fileName.c_str(), "wb");
+    // Written whole or not at all: a failed write leaves the old file.
+    FileReplace::CReplacement file(fileName.c_str());
     if (!file.isOpen())
         return fail(error, CString("Unable to open file for writing: '") + fileName + "'");
     unsigned char headers[headersSize] = {};
@@ -341,9 +343,9 @@ bool CBitmap::saveToFile(const CImage& image, const CString& fileName, CString* 
     put32(headers + 38, 1024);
     put32(headers + 42, 1024);
     const CString writeFailed = CString("Unable to write file: '") + fileName + "'";
-    if (!file.write(headers, headersSize))
+    if (std::fwrite(headers, 1, headersSize, file.file()) != headersSize)
         return fail(error, writeFailed);
-    if (std::ftell(file.get()) != long(headersSize))
+    if (std::ftell(file.file()) != long(headersSize))
         return fail(error, "Internal error: data offset mismatch");
 
     std::vector<unsigned char> row(stride, 0);
@@ -360,10 +362,10 @@ bool CBitmap::saveToFile(const CImage& image, const CString& fileName, CString* 
                 out[0] = out[1] = out[2] = pixel[0];
             }
         }
-        if (!file.write(row.data(), stride))
+        if (std::fwrite(row.data(), 1, stride, file.file()) != stride)
             return fail(error, writeFailed);
     }
-    if (!file.close())
+    if (!file.commit())
         return fail(error, writeFailed);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "image/converter/stdio_file.h"
 #include "image/image.h"
+#include "io/file_replace.h"
 
 namespace {
 
@@ -295,11 +296,12 @@ bool CPNG::saveToFile(const CImage& image, const CString& fileName, CString* err
     const unsigned channels = image.getChannels();
     if (channels == 0 || channels > 4)
         return fail(error, "Unsupported channel count (" + CString(channels) + ")");
-    CStdioFile file(fileName.c_str(), "wb");
+    // Written whole or not at all: a failed write leaves the old file.
+    FileReplace::CReplacement file(fileName.c_str());
     if (!file.isOpen())
         return fail(error, CString("File not found: '") + fileName + "'");
     CallContext context;
-    context.file = file.get();
+    context.file = file.file();
     WriteStructs structs;
     structs.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, handleError, handleWarning);
     if (!structs.png)
@@ -310,7 +312,7 @@ bool CPNG::saveToFile(const CImage& image, const CString& fileName, CString* err
     std::vector<png_bytep> rows(image.getHeight());
     if (!encode(structs, context, image, rows.data(), error))
         return false;
-    if (!file.close())
+    if (!file.commit())
         return fail(error, CString("Unable to write file: '") + fileName + "'");
     return true;
 }

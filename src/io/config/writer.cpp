@@ -1,11 +1,11 @@
 #include "io/config/container.h"
 
 #include "general/root.h"
+#include "io/file_replace.h"
 #include "line_syntax.h"
 #include "string/converter.h"
 #include "string/number_format.h"
 
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -419,18 +419,19 @@ bool CContainer::saveToFile(const CString& fileName) {
         return false;
     }
 
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) {
+    // A buffer that overflowed lost text: the file is then left alone.
+    const FileReplace::Result saved = out.overflowed()
+                                          ? FileReplace::Result::WriteFailed
+                                          : FileReplace::write(fileName.c_str(), out.root(), out.length());
+    if (saved == FileReplace::Result::CannotCreate) {
         error = CString("Unable to create/overwrite file '") + fileName + "'";
         return false;
     }
-    error = "";
-    const bool written = std::fwrite(out.root(), 1, out.length(), file) == out.length();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || out.overflowed()) {
+    if (saved != FileReplace::Result::Ok) {
         error = CString("Unable to write file '") + fileName + "'";
         return false;
     }
+    error = "";
     return true;
 }
 

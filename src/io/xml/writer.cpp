@@ -2,10 +2,10 @@
 
 #include "names.h"
 
+#include "io/file_replace.h"
 #include "io/string_file.h"
 #include "string/message.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +136,32 @@ public:
     }
 };
 
+// Whether the elements below node nest no deeper than the reader opens
+// them, so that what is written loads back. Walked with a stack of its own,
+// which stops growing at the limit.
+bool withinReadableDepth(const CNode& node) {
+    struct Frame {
+        const CNode* node;
+        unsigned next;
+    };
+    std::vector<Frame> stack{{&node, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.node->children.count()) {
+            stack.pop_back();
+            continue;
+        }
+        // The child stands at level stack.size(), its children one deeper.
+        const CNode* child = frame.node->children[frame.next++];
+        if (child->children.count()) {
+            if (stack.size() >= CContainer::MaxDepth)
+                return false;
+            stack.push_back({child, 0});
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 template <typename T>
@@ -144,6 +170,12 @@ bool writeToStream(T& out, const CNode* node, bool pretty, const CString& indent
     if (!checkNamesBelow(*node, why)) {
         if (reason)
             *reason = why;
+        return false;
+    }
+    if (!withinReadableDepth(*node)) {
+        if (reason)
+            *reason = CString("elements nested deeper than ") + CString(CContainer::MaxDepth) +
+                      " levels cannot be written";
         return false;
     }
     // The open elements, each with the index of its next child; the
@@ -191,15 +223,16 @@ bool CContainer::saveToFile(const CString& fileName, bool pretty) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" << StrStream::nl;
     if (!writeToStream(out, &root, pretty, CString(), &error))
         return false;
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) {
+    const CStringBuffer& text = out.buffer;
+    // A buffer that overflowed lost text: the file is then left alone.
+    const FileReplace::Result saved = text.overflowed()
+                                          ? FileReplace::Result::WriteFailed
+                                          : FileReplace::write(fileName.c_str(), text.root(), text.length());
+    if (saved == FileReplace::Result::CannotCreate) {
         error = CString("Unable to create/overwrite file '") + fileName + "'";
         return false;
     }
-    const CStringBuffer& text = out.buffer;
-    const bool written = std::fwrite(text.root(), 1, text.length(), file) == text.length();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || text.overflowed()) {
+    if (saved != FileReplace::Result::Ok) {
         error = CString("Unable to write file '") + fileName + "'";
         return false;
     }
