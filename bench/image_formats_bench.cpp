@@ -157,12 +157,14 @@ void BM_Registry_savePng(benchmark::State& state) {
 BENCHMARK(BM_Registry_savePng)->Unit(benchmark::kMillisecond);
 
 // libpng's write with the same settings: RGB, 8 bits, level 9, rows given
-// top first.
+// top first. The registry replaces the file whole (a temporary beside it,
+// synced, then renamed over it), so the baseline does the same.
 void BM_Libpng_writePng(benchmark::State& state) {
     const std::string file = scratchName("direct.png");
+    const std::string temporary = scratchName(".direct.png.new");
     const unsigned char* pixels = picture().getData();
     for (auto _ : state) {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::FILE* out = std::fopen(temporary.c_str(), "wb");
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         png_init_io(png, out);
@@ -175,7 +177,9 @@ void BM_Libpng_writePng(benchmark::State& state) {
         png_set_rows(png, info, rows.get());
         png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
         png_destroy_write_struct(&png, &info);
-        std::fclose(out);
+        const bool written = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+        if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), file.c_str()) != 0)
+            state.SkipWithError("write failed");
     }
 }
 BENCHMARK(BM_Libpng_writePng)->Unit(benchmark::kMillisecond);

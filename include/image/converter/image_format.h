@@ -20,7 +20,8 @@ public:
     CImageFormat(const CString& name, const CString& extensionList);
 
     // Writes the image to the file. On failure returns false and, when error
-    // is given, stores a readable reason in it.
+    // is given, stores a readable reason in it; an existing file then keeps
+    // its bytes.
     virtual bool saveToFile(const CImage& image, const CString& fileName, CString* error) = 0;
     // Reads the file into the image: it is resized and takes the channel
     // count of the file's data; its content type and name stay. On failure

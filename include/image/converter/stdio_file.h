@@ -1,6 +1,7 @@
 #pragma once
-// A C stdio file the format readers and writers open for one call: closed
-// when the object goes, on every path.
+// A C stdio file the format readers open for one call: closed when the
+// object goes, on every path. Writers replace a file whole instead
+// (io/file_replace.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +21,6 @@ public:
     std::int64_t length();
     // Reads exactly count bytes; false when fewer are there.
     bool read(void* destination, std::size_t count);
-    // Writes exactly count bytes; false on a short write.
-    bool write(const void* source, std::size_t count);
     // Closes the file; false when the close (the final flush) failed.
     bool close();
 

@@ -53,7 +53,8 @@ public:
     // the reader would not read the tree back: a text holding a line break
     // or a NUL, a name or operator the reader takes otherwise, a mode inside
     // a mode, or contexts nested deeper than MaxNesting levels. False too
-    // when the file cannot be created or fully written.
+    // when the file cannot be created or fully written; an existing file
+    // then keeps its bytes.
     bool saveToFile(const CString& fileName);
 
     const CString& report() const { return error; }

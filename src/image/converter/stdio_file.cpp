@@ -13,10 +13,6 @@ bool CStdioFile::read(void* destination, std::size_t count) {
     return count == 0 || (file_ && std::fread(destination, 1, count, file_) == count);
 }
 
-bool CStdioFile::write(const void* source, std::size_t count) {
-    return count == 0 || (file_ && std::fwrite(source, 1, count, file_) == count);
-}
-
 bool CStdioFile::close() {
     if (!file_)
         return true;
