@@ -1,18 +1,14 @@
 #include "io/config/container.h"
 
+#include "support/pipe_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using Config::CContainer;
 using namespace std::string_literals;
@@ -219,30 +215,10 @@ TEST_F(ConfigReader, WhatIsNoRegularFileLoadsLikeAMissingFile) {
         EXPECT_EQ(config.report(), CString("File not found: ") + name);
     }
 
-    // A pipe: the writer waits for a reader, so if the load opened the pipe
-    // it reads the line and ends, and otherwise the reader opened below lets
-    // the writer go on.
-    ASSERT_EQ(mkfifo("pipe.ini", 0600), 0);
-    std::thread writer([] {
-        sigset_t broken;
-        sigemptyset(&broken);
-        sigaddset(&broken, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &broken, nullptr);
-        const int fd = open("pipe.ini", O_WRONLY);
-        EXPECT_GE(fd, 0) << std::strerror(errno);
-        if (fd < 0)
-            return;
-        // A read end of its own, so that the write finds a reader even when
-        // the one that let the open through has closed again.
-        const int own = open("pipe.ini", O_RDONLY | O_NONBLOCK);
-        EXPECT_GE(own, 0) << std::strerror(errno);
-        EXPECT_EQ(write(fd, "x = 1\n", 6), 6) << std::strerror(errno);
-        close(own);
-        close(fd);
-    });
+    // A pipe, which the load must neither read nor wait at.
+    PipeWriter writer("pipe.ini", "x = 1\n");
+    ASSERT_TRUE(writer.made());
     EXPECT_FALSE(config.loadFromFile("pipe.ini"));
     EXPECT_EQ(config.report(), "File not found: pipe.ini");
-    const int reader = open("pipe.ini", O_RDONLY | O_NONBLOCK);
-    writer.join();
-    close(reader);
+    writer.release();
 }

@@ -1,16 +1,12 @@
 #include "io/whole_file.h"
 
+#include "support/pipe_writer.h"
 #include "support/temp_dir.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
-#include <thread>
 
 using WholeFileTest = TempDirTest;
 
@@ -49,29 +45,10 @@ TEST_F(WholeFileTest, WhatIsNoRegularFileCannotBeOpened) {
         EXPECT_TRUE(bytes.empty()) << path;
     }
 
-    // The writer waits for a reader: if read opened the pipe it gets a line
-    // and the pipe's end, otherwise the reader opened below lets it go on.
-    ASSERT_EQ(mkfifo("pipe", 0600), 0);
-    std::thread writer([] {
-        sigset_t broken;
-        sigemptyset(&broken);
-        sigaddset(&broken, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &broken, nullptr);
-        const int fd = open("pipe", O_WRONLY);
-        EXPECT_GE(fd, 0) << std::strerror(errno);
-        if (fd < 0)
-            return;
-        // A read end of its own, so that the write finds a reader even when
-        // the one that let the open through has closed again.
-        const int own = open("pipe", O_RDONLY | O_NONBLOCK);
-        EXPECT_GE(own, 0) << std::strerror(errno);
-        EXPECT_EQ(write(fd, "line\n", 5), 5) << std::strerror(errno);
-        close(own);
-        close(fd);
-    });
+    // A pipe, which the read must neither read nor wait at.
+    PipeWriter writer("pipe", "line\n");
+    ASSERT_TRUE(writer.made());
     std::vector<unsigned char> bytes;
     EXPECT_EQ(WholeFile::read("pipe", bytes, 1000), WholeFile::Result::CannotOpen);
-    const int reader = open("pipe", O_RDONLY | O_NONBLOCK);
-    writer.join();
-    close(reader);
+    writer.release();
 }
