@@ -599,9 +599,12 @@ int main(int argc, char** argv) {
     waitForTwoFrames(x, window, "the viewer stopped drawing with the right button down");
     pressButton(x, 3, false);
     const Capture afterPress = waitUntilStill(x, window, "the scene did not stand still");
-    // A turn moves the whole scene (by a degree, thousands of pixels); the
-    // focus still settling from the last glide tips a few hundred at most.
-    if (sceneDifference(beforePress, afterPress) > std::size_t(still.width) * still.height / 100)
+    // A turn from a missed warp moves the whole scene: more than half of the
+    // pixels change. The focus still settling from the last glide (a damped
+    // spring: it can still move while two frames in a row differ in only a
+    // few pixels) has changed up to 28,000 pixels (2%) over the same span on
+    // a loaded machine, the press itself a handful.
+    if (sceneDifference(beforePress, afterPress) > std::size_t(still.width) * still.height / 10)
         failShowing("a right-button press after a warp turned the camera (" +
                         std::to_string(sceneDifference(beforePress, afterPress)) + " pixels changed)",
                     afterPress);
