@@ -50,9 +50,6 @@ public:
     void translate(const SDL_Event& event);
 
 private:
-    struct Placement {
-        Rect outer;
-    };
     SDL_Window* sdlWindow(const WindowRecord& window) const {
         return static_cast<SDL_Window*>(window.native);
     }
