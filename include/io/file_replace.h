@@ -1,21 +1,41 @@
 #pragma once
-// Replaces a file whole or not at all. The new content goes to a temporary
-// file beside the target; only when every write, the flush, the sync and
-// the close succeeded is it renamed over the target, so a save that fails
-// part-way (disk full, file-size limit) leaves the old file with its bytes.
-// On failure the temporary is removed.
+// Replaces a file whole or not at all, wherever that keeps what the file is.
 //
-// The target is what the name finally names once symbolic links are
-// followed: the link stays a link and its target is replaced. A replaced
-// file keeps its permission bits (and, where the process may set them, its
-// owner and group); a new file gets 0666 less the umask, as fopen gives.
-// A directory is refused. A target that exists but is no regular file (a
-// device, a pipe) has no content to keep: it is opened and written in
-// place, as fopen(name, "wb") does.
+// The usual route: the new content goes to a temporary file beside the
+// target; only when every write, the flush, the sync and the close
+// succeeded is it renamed over the target, and then the folder is synced.
+// A save that fails part-way (disk full, file-size limit) leaves the old
+// file with its bytes, and after a crash the name holds the old content or
+// the whole new one. On failure the temporary is removed.
+//
+// The name is looked up as the kernel looks it up for this process:
+// symbolic links are followed where the kernel follows them and refused
+// where it refuses (a loop; a link another user planted in a shared sticky
+// folder, where the kernel protects links). The link stays a link and the
+// file it leads to is replaced. A replaced file keeps its permission bits,
+// owner and group; a new file gets 0666 less the umask, as fopen gives. A
+// directory is refused, and so is a file the process may not write.
+//
+// Where a rename would change what the file is, the save writes the file in
+// place instead, as fopen(name, "wb") does:
+// - a target that is no regular file (a pipe, a device): nothing to keep;
+// - a target reached through a descriptor link (/dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N), whose open descriptors must go on seeing the file;
+// - a file with more than one hard link, whose other names share it;
+// - a file whose owner or group the process cannot give a new file;
+// - a file in a folder that takes no temporary (one the process may not
+//   write), when the file itself may be written;
+// - a rename the system refuses (EBUSY, EPERM, EXDEV: a bind-mounted file);
+//   the complete new content is then copied into the file.
+// The price of these cases: the file is emptied when the save starts, so a
+// write that fails part-way, or a discarded save, leaves it cut short, as a
+// plain write would.
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+struct stat;
 
 namespace FileReplace {
 
@@ -23,8 +43,9 @@ class CReplacement {
 public:
     // Starts replacing path. isOpen() is false, with nothing created and
     // the target untouched, when the path is null or empty, names a
-    // directory or a file the process may not write, or when no temporary
-    // can be made in its folder (missing or not writable).
+    // directory, a file the process may not write or a link the kernel
+    // does not follow, or when a new file cannot be made in its folder
+    // (missing or not writable).
     explicit CReplacement(const char* path);
     // Discards the new content unless commit() was called.
     ~CReplacement();
@@ -34,20 +55,31 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     // The stream to write the new content to; null when not open.
     std::FILE* file() const { return file_; }
-
     // Flushes, syncs and closes the new content and puts it in the
     // target's place. False when it is not open, when any write to file()
-    // failed, or when one of these steps fails; the temporary is then
-    // removed and the target keeps its bytes. Only the first call acts.
+    // failed, or when one of these steps fails; through a temporary, the
+    // temporary is then removed and the target keeps its bytes. False too
+    // when the folder cannot be synced after the rename: the name then
+    // holds the new content, which a crash may still undo. Only the first
+    // call acts.
     bool commit();
-    // Closes and removes the temporary; the target stays as it was. Safe
-    // on any path, also right before the fatal road ends the process.
+    // Closes and removes the temporary; the target stays as it was (in
+    // place, it keeps what was written). Safe on any path, also right
+    // before the fatal road ends the process.
     void discard();
 
 private:
+    bool startTemporary(const struct stat* old);
+    void startInPlace();
+    bool putInPlace();
+    void release();
+
     std::FILE* file_ = nullptr;
-    std::string target_;    // with symbolic links followed
-    std::string temporary_; // empty when writing the target in place
+    int folder_ = -1;       // the folder holding the target's entry
+    std::string name_;      // the target's name in folder_
+    std::string temporary_; // the temporary's name in folder_; empty in place
+    int target_ = -1;       // an existing target, opened for writing
+    int readBack_ = -1;     // the temporary, to copy in place when the rename is refused
 };
 
 enum class Result {
