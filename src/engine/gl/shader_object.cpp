@@ -16,7 +16,7 @@
 
 namespace Engine {
 
-std::atomic<CGLShaderObject*> CGLShaderObject::installed_object{nullptr};
+CAtomicPointer<CGLShaderObject> CGLShaderObject::installed_object{nullptr};
 bool CGLShaderObject::warn_on_failure = true;
 bool CGLShaderObject::forget_on_destruct = false;
 bool CGLShaderVariable::assert_is_installed = false;
