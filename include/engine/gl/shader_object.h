@@ -51,6 +51,8 @@ public:
     unsigned fragmentShader = 0;
     unsigned geometryShader = 0;
     CStringBuffer log{1024};
+    // Set and cleared by this class under its installation lock: the thread
+    // that ends the share group of an installation clears it too.
     bool installed = false;
 
     // The installed object, used as a plain pointer; null again once the
