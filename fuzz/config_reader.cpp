@@ -3,6 +3,7 @@
 // builds a tree in code, with names and values the reader never makes: a
 // save of it that reports success must read back to the same tree too.
 #include "io/config/container.h"
+#include "io/string_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -110,7 +111,17 @@ void checkRoundTrip(Config::CContainer& config) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The reader traces every line to stringfile.log, which would grow with
+    // every input until the disk is full.
+    StringFile::logfile().close();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Also for a runner that does not call the initializer.
+    static const bool initialized = (LLVMFuzzerInitialize(nullptr, nullptr), true);
+    (void)initialized;
     writeInput("fuzz.ini", data, size);
     Config::CContainer config;
     const bool clean = config.loadFromFile("fuzz.ini");

@@ -206,6 +206,44 @@ TEST_F(ShaderObjectTest, AdoptingTheInstalledObjectMovesTheRegistration) {
     EXPECT_EQ(currentProgram(), 0u);
 }
 
+namespace {
+
+const CGLShaderObject* passedOn(const CGLShaderObject* object) {
+    return object;
+}
+
+} // namespace
+
+// The installed object is used as the plain pointer it is declared as.
+TEST_F(ShaderObjectTest, TheInstalledObjectReadsAndWritesAsAPlainPointer) {
+    CGLShaderObject object, other;
+    ASSERT_TRUE(object.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    EXPECT_FALSE(CGLShaderObject::installed_object);
+    EXPECT_TRUE(!CGLShaderObject::installed_object);
+    EXPECT_TRUE(CGLShaderObject::installed_object == nullptr);
+    ASSERT_TRUE(object.install());
+    EXPECT_TRUE(CGLShaderObject::installed_object);
+    EXPECT_TRUE(CGLShaderObject::installed_object != nullptr);
+    EXPECT_TRUE(CGLShaderObject::installed_object == &object);
+    EXPECT_TRUE(&other != CGLShaderObject::installed_object);
+    EXPECT_EQ(CGLShaderObject::installed_object->program, object.program);
+    EXPECT_EQ(&*CGLShaderObject::installed_object, &object);
+    EXPECT_EQ(passedOn(CGLShaderObject::installed_object), &object);
+    CGLShaderObject* held = CGLShaderObject::installed_object;
+    EXPECT_EQ(held, &object);
+
+    if (CGLShaderObject::installed_object)
+        CGLShaderObject::installed_object->uninstall();
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    EXPECT_EQ(currentProgram(), 0u);
+
+    // Assigned like a pointer; an empty object then uninstalls itself.
+    CGLShaderObject::installed_object = &other;
+    EXPECT_EQ(CGLShaderObject::installed_object, &other);
+    CGLShaderObject::uninstall(CGLShaderObject::installed_object);
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+}
+
 TEST_F(ShaderObjectTest, AnInstallationEndsWithItsContext) {
     // Installed in a context of its own, which then ends with its program.
     ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);

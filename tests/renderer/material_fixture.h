@@ -52,8 +52,8 @@ protected:
         if (!gl)
             return;
         gl_extensions.maxTextureCoords = savedCoordinateSets;
-        if (CGLShaderObject* installed = CGLShaderObject::installed_object)
-            installed->uninstall();
+        if (CGLShaderObject::installed_object)
+            CGLShaderObject::installed_object->uninstall();
         for (unsigned u = 0; u < 8; ++u) {
             OpenGLExtPointer::glActiveTexture(GL_TEXTURE0 + u);
             OpenGLExtPointer::glClientActiveTexture(GL_TEXTURE0 + u);

@@ -495,6 +495,12 @@ void startOwnGroup(COpenGL& renderer, Platform::GLDevice device) {
     renderer.initDefaultExtensions();
 }
 
+// The 2-D texture of that name holds the four-channel image.
+bool holds(unsigned name, const CImage& image) {
+    std::vector<unsigned char> bytes = rgbaOf(GL_TEXTURE_2D, name);
+    return bytes.size() == image.size() && std::memcmp(bytes.data(), image.getData(), bytes.size()) == 0;
+}
+
 } // namespace
 
 // Two share groups alive at once, both with textures. Each group has its own
@@ -557,4 +563,82 @@ TEST_F(OpenGLTest, ShareGroupsAliveTogetherKeepTheirOwnTextures) {
     b.destroyContext();
     EXPECT_EQ(texturesLoaded(), before);
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}
+
+// A captured texture is named in the share group it was captured in. Used in
+// another group, whose textures take the same numbers, it is made afresh
+// there: the other group's texture of that number is neither written nor
+// deleted, and the old texture goes only in its own group.
+TEST_F(OpenGLTest, CapturedTexturesUsedInAnotherGroupLeaveThatGroupsTexturesAlone) {
+    const int before = texturesLoaded();
+    CImage inB = filled(4, 4, 4, 140), alsoInB = filled(4, 4, 4, 150), uploaded = filled(4, 4, 4, 160);
+    COpenGL a, b;
+    ASSERT_NO_FATAL_FAILURE(startOwnGroup(a, device));
+    CGLTextureObject shot, secondShot, keptInA;
+    a.capture(shot, 4, 4);
+    a.capture(secondShot, 4, 4);
+    ASSERT_TRUE(a.textureObject(keptInA, uploaded, FilterNearestLinear, 1));
+    const unsigned shotName = shot.gl_name, secondShotName = secondShot.gl_name;
+
+    // B's first textures take the numbers of A's captures: one shared by two
+    // holders, one of another content.
+    ASSERT_NO_FATAL_FAILURE(startOwnGroup(b, device));
+    CGLTextureObject shared, sharedToo, other;
+    ASSERT_TRUE(b.textureObject(shared, inB, FilterNearestLinear, 1));
+    ASSERT_TRUE(b.textureObject(sharedToo, inB, FilterNearestLinear, 1));
+    ASSERT_TRUE(b.textureObject(other, alsoInB, FilterNearestLinear, 1));
+    ASSERT_EQ(shared.effectiveName(), shotName);
+    ASSERT_EQ(other.effectiveName(), secondShotName);
+
+    EXPECT_TRUE(b.textureObject(shot, uploaded, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_EQ(COpenGL::getErrorCode(), 0);
+    EXPECT_NE(shot.effectiveName(), shotName);
+    EXPECT_TRUE(holds(shot.effectiveName(), uploaded));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    b.capture(secondShot, 4, 4);
+    EXPECT_NE(secondShot.gl_name, secondShotName);
+    std::vector<unsigned char> frame = rgbaOf(GL_TEXTURE_2D, secondShot.gl_name);
+    ASSERT_EQ(frame.size(), 64u);
+    EXPECT_EQ(frame[0], 255) << "the frame went into a texture of B";
+    for (const CGLTextureObject* t : {&shared, &other})
+        ASSERT_TRUE(textureExists(t->effectiveName())) << t->effectiveName();
+    EXPECT_TRUE(holds(shared.effectiveName(), inB));
+    EXPECT_TRUE(holds(other.effectiveName(), alsoInB));
+
+    // A's captures go once a context of A is current again.
+    ASSERT_TRUE(a.linkCallingThread());
+    EXPECT_TRUE(textureExists(shotName));
+    EXPECT_TRUE(textureExists(secondShotName));
+    const unsigned keptName = keptInA.effectiveName();
+    a.discardObject(keptInA);
+    for (unsigned name : {shotName, secondShotName, keptName})
+        EXPECT_FALSE(textureExists(name)) << name;
+    a.destroyContext();
+
+    ASSERT_TRUE(b.linkCallingThread());
+    for (CGLTextureObject* t : {&shared, &sharedToo, &other, &shot})
+        b.discardObject(*t);
+    glDeleteTextures(1, &secondShot.gl_name);
+    b.destroyContext();
+    EXPECT_EQ(texturesLoaded(), before);
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}
+
+// A copy of a captured texture whose texture the table has taken over names
+// a shared texture: new content in the copy goes into a new texture.
+TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesTheSharedTextureItNames) {
+    CImage first = filled(4, 4, 4, 170), second = filled(4, 4, 4, 180);
+    CGLTextureObject t;
+    gl.capture(t, 4, 4);
+    CGLTextureObject copy = t;
+    ASSERT_TRUE(gl.textureObject(t, first, FilterNearestLinear, 1));
+    ASSERT_EQ(t.effectiveName(), copy.gl_name);
+    EXPECT_TRUE(gl.textureObject(copy, second, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_NE(copy.effectiveName(), t.effectiveName());
+    ASSERT_TRUE(textureExists(t.effectiveName()));
+    EXPECT_TRUE(holds(t.effectiveName(), first));
+    EXPECT_TRUE(holds(copy.effectiveName(), second));
+    gl.discardObject(t);
+    gl.discardObject(copy);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/gl/extensions.h"
 #include "engine/gl/shader_object.h"
+#include "engine/gl/share_group.h"
 #include "support/gl_context.h"
 
 #include <atomic>
@@ -68,4 +69,61 @@ TEST_F(ShaderInstallationThreadsTest, GroupsEndingOnAWorkerLeaveTheRenderersInst
     EXPECT_EQ(refused, 0u);
     EXPECT_EQ(lost, 0u) << "a group ending elsewhere took the renderer's installation";
     EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+}
+
+// A group ends on a worker while the rendering thread keeps using the
+// program installed in it, from a context of another group: the worker's end
+// handler forgets that installation while the renderer reads and writes the
+// program's installed flag. Both ways the renderer touches the flag run: a
+// uniform's setter, and clearing the program.
+TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheRendererUses) {
+    gl_extensions.initialize(device);
+    ASSERT_TRUE(gl_extensions.init(0x40));
+    const char* const uniformFragment = "uniform float level;\nvoid main() { gl_FragColor = vec4(level); }\n";
+    for (bool clearing : {false, true}) {
+        SCOPED_TRACE(clearing ? "clear" : "setf");
+        Platform::GLContext ending = Platform::createGLContext(device, nullptr);
+        ASSERT_NE(ending, nullptr);
+        CGLShaderObject program;
+        ASSERT_TRUE(program.load("", vertexText, uniformFragment, "", GL_TRIANGLES, GL_TRIANGLE_STRIP, 12))
+            << program.report().c_str();
+        CGLShaderObject::disableFailureWarning();
+        CGLShaderVariable level = program.locate("level");
+        ASSERT_NE(level.location, -1);
+        ASSERT_TRUE(program.install());
+
+        // Another group's context on this thread: the program stays the
+        // installed one until its own group ends.
+        Platform::GLContext other = Platform::createGLContext(device, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(Platform::glShareGroup(other), Platform::glShareGroup(ending));
+        ASSERT_EQ(CGLShaderObject::installed_object, &program);
+
+        std::promise<void> rendering;
+        std::atomic<bool> workerDone{false};
+        bool ended = false;
+        std::thread worker([&] {
+            rendering.get_future().wait();
+            ended = Platform::deleteGLContext(ending);
+            workerDone = true;
+        });
+        rendering.set_value();
+        unsigned rounds = 0;
+        do {
+            if (clearing)
+                program.clear();
+            else
+                level.setf(0.5f);
+            ++rounds;
+        } while (!workerDone);
+        worker.join();
+
+        ASSERT_TRUE(ended);
+        EXPECT_GT(rounds, 0u);
+        EXPECT_EQ(CGLShaderObject::installed_object, nullptr) << "the end of its group forgets the program";
+        EXPECT_FALSE(program.installed);
+        abandonGLObjects(program); // its GL objects went with its group
+        ASSERT_TRUE(Platform::deleteGLContext(other));
+        CGLShaderObject::enableFailureWarning();
+    }
 }

@@ -9,10 +9,9 @@
 // Failures of loading, lookup and installation give false, 0 or location -1
 // and leave readable text in the object's log, which report() hands out.
 
+#include "engine/gl/atomic_pointer.h"
 #include "string/str_class.h"
 #include "string/string_buffer.h"
-
-#include <atomic>
 
 namespace Engine {
 
@@ -52,13 +51,15 @@ public:
     unsigned fragmentShader = 0;
     unsigned geometryShader = 0;
     CStringBuffer log{1024};
+    // Set and cleared by this class under its installation lock: the thread
+    // that ends the share group of an installation clears it too.
     bool installed = false;
 
-    // The installed object; null again once the last context of the share
-    // group it was installed in has ended, since its program ended there.
-    // Any thread may read it: the thread that ends that group, which need
-    // not be the one that installed, clears it.
-    static std::atomic<CGLShaderObject*> installed_object;
+    // The installed object, used as a plain pointer; null again once the
+    // last context of the share group it was installed in has ended, since
+    // its program ended there. Any thread may read it: the thread that ends
+    // that group, which need not be the one that installed, clears it.
+    static CAtomicPointer<CGLShaderObject> installed_object;
     static bool warn_on_failure;    // failed uniform lookups show a message box
     static bool forget_on_destruct; // destructors leave the GL objects alone
 

@@ -16,6 +16,7 @@
 #include "engine/renderer/material_configuration.h"
 #include "image/image.h"
 #include "io/data_table.h"
+#include "platform/gl_context.h"
 #include "string/str_class.h"
 #include "string/string_buffer.h"
 
@@ -36,13 +37,17 @@ public:
 
 // A texture is named by its shared-table entry when it has one (the entry's
 // ident is the GL name), else by gl_name (a captured texture). The entry
-// belongs to the table.
+// belongs to the table. A name means that texture only in its share group;
+// another group has textures of its own under the same numbers.
 class CGLTextureObject : public COpenGLObject<unsigned int> {
 public:
     CDataModule<unsigned int>* entry = nullptr;
     int type = NoTexture;
     bool alpha = false; // some image had four colour channels
     CImage::ContentType content_type = CImage::Color;
+    // The share group gl_name was captured in; 0 when not known (a name set
+    // by hand), which is taken to be the current group.
+    Platform::GLShareGroup gl_group = 0;
 
     unsigned int effectiveName() const { return entry ? entry->ident : gl_name; }
     bool isEmpty() const { return effectiveName() == 0; }

@@ -16,7 +16,7 @@
 
 namespace Engine {
 
-std::atomic<CGLShaderObject*> CGLShaderObject::installed_object{nullptr};
+CAtomicPointer<CGLShaderObject> CGLShaderObject::installed_object{nullptr};
 bool CGLShaderObject::warn_on_failure = true;
 bool CGLShaderObject::forget_on_destruct = false;
 bool CGLShaderVariable::assert_is_installed = false;
@@ -31,9 +31,9 @@ namespace {
 Platform::GLShareGroup installed_group = 0;
 
 // Guards every change of the installation (installed_object with
-// installed_group, and the installed flag of the object concerned): a group
+// installed_group) and every access to an object's installed flag: a group
 // ends on whichever thread deletes its last context, while the rendering
-// thread installs and uninstalls.
+// thread installs, uninstalls, sets uniforms and clears.
 std::mutex& installationLock() {
     static std::mutex lock;
     return lock;
@@ -54,6 +54,13 @@ void forgetInstallationOf(Platform::GLShareGroup group) {
         return;
     object->installed = false;
     forgetInstallationLocked(*object);
+}
+
+bool installedNow(const CGLShaderObject* object) {
+    if (!object)
+        return false;
+    std::lock_guard<std::mutex> lock(installationLock());
+    return object->installed;
 }
 
 // Registered at the first installation, before the installation lock is
@@ -141,7 +148,7 @@ template <typename Call> bool setUniform(CGLShaderVariable& variable, const char
     if (variable.location == -1)
         return false;
     CGLShaderObject* object = variable.object;
-    const bool wasInstalled = object && object->installed;
+    const bool wasInstalled = installedNow(object);
     if (!wasInstalled) {
         if (CGLShaderVariable::assert_is_installed)
             fatal(TCodeLocation(__FILE__, setter, __LINE__),
@@ -515,6 +522,7 @@ void CGLShaderObject::clear() {
                 OpenGLExtPointer::glDeleteObject(handle);
     }
     vertexShader = fragmentShader = geometryShader = program = 0;
+    std::lock_guard<std::mutex> lock(installationLock());
     installed = false;
 }
 
