@@ -119,9 +119,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Also for a runner that does not call the initializer.
-    static const bool initialized = (LLVMFuzzerInitialize(nullptr, nullptr), true);
-    (void)initialized;
     writeInput("fuzz.ini", data, size);
     Config::CContainer config;
     const bool clean = config.loadFromFile("fuzz.ini");

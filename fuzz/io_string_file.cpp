@@ -23,6 +23,13 @@ void readAll(StringFile::CStringFile& file, bool again) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The reader traces every line to stringfile.log, which would grow with
+    // every input until the disk is full.
+    StringFile::logfile().close();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const unsigned options = input.byte() & 0x1B;
