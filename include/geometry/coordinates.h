@@ -4,9 +4,12 @@
 // over boxes given in such coordinates. The sector size is not stored in the
 // coordinates; every operation that needs it takes it as an argument.
 //
-// The octree works as the plain one (entity_tree.h) with every coordinate a
-// sector-and-offset pair and every comparison made with a tolerance of 1e-6:
-// a value is greater than another when their difference exceeds 1e-6.
+// The octree works as the plain one (entity_tree.h), with the same rules on
+// inverted boxes, on where division stops and on the pointers it lists,
+// with every coordinate a sector-and-offset pair and every comparison made
+// with a tolerance of 1e-6: a value is greater than another when their
+// difference exceeds 1e-6. The overlap of boxes, and whether a box is
+// inverted, are decided on the exact difference.
 
 #include "geometry/octree_node.h"
 #include "string/str_class.h"
@@ -143,4 +146,6 @@ public:
 
 private:
     friend Node;
+    CCompositeEntityTree(const Volume& volume, unsigned int level, OctreeDetail::ChildNode child)
+        : Node(volume, level, child) {}
 };
