@@ -136,12 +136,17 @@ public:
     CCompositeEntityTree() = default;
     CCompositeEntityTree(const Volume& volume, unsigned int level) : Node(volume, level) {}
 
-    // As CEntityTree::remap, after storing the sector size.
+    // As CEntityTree::remap, after storing the sector size. A sector size
+    // that is not a positive finite number (zero, below zero, NaN, infinite)
+    // is not used: the default size (50000) is stored and used instead, as
+    // such a size would drop the sectors from every value or turn their
+    // order round, making ordinary boxes inverted.
     void remap(CVector<Entity>& entities, float sectorSize, unsigned int levels);
     void remap(const CBuffer<Entity*>& entities, float sectorSize, unsigned int levels);
 
     // Appends each entity whose box overlaps the query once, with the sector
-    // size of the last remap, and returns how many were appended.
+    // size of the last remap (the default one when sectorSize has been set
+    // to a size remap would not use), and returns how many were appended.
     unsigned int lookup(const Volume& query, CBuffer<Entity*>& result);
 
 private:
