@@ -87,6 +87,11 @@ private:
     // to the budget.
     void mergeOnlyLeafChild(std::uint64_t& budget);
     void chooseSplit(unsigned int placed, float sectorSize);
+    // recursiveLookup for a query that is not inverted and holds no NaN.
+    // Only the list of the node a lookup starts at may hold entities that
+    // lie nowhere (the vector form's root lists every entity), so only
+    // there are inverted entities skipped; a NaN overlaps nothing anyway.
+    unsigned int search(const Volume& query, CBuffer<Entity*>& result, float sectorSize, bool mayListNowhere);
 };
 
 } // namespace OctreeDetail

@@ -104,14 +104,16 @@ template <typename M> bool inverted(const typename M::Volume& box, float size) {
 }
 
 // Boxes overlap when each one's upper bound lies above the other's lower
-// bound on every axis. An inverted box overlaps nothing: on its own the
-// rule would let it overlap a box that holds its whole inverted range.
-template <typename M> bool overlaps(const typename M::Volume& a, const typename M::Volume& b, float size) {
+// bound on every axis, and neither is inverted. This is the first half: on
+// its own it would let an inverted box overlap a box that holds its
+// inverted range.
+template <typename M>
+bool overlapsStrictly(const typename M::Volume& a, const typename M::Volume& b, float size) {
     for (int axis = 0; axis < 3; ++axis)
         if (!M::above(M::get(a.upper, axis), M::get(b.lower, axis), size) ||
             !M::above(M::get(b.upper, axis), M::get(a.lower, axis), size))
             return false;
-    return !inverted<M>(a, size) && !inverted<M>(b, size);
+    return true;
 }
 
 // Closed boxes that share at least a point: touching counts. Nodes are
@@ -241,8 +243,10 @@ void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size
 template <typename D, typename M>
 unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::Sum& sum, float size) {
     const bool ownList = &input == &elementList;
+    // Room for every input entity, given back below: one allocation
+    // instead of a doubling for each entity taken.
     if (!ownList)
-        elementList.reset();
+        elementList.resize(input.count());
     deleteChildren();
     subdivided = false;
     M::clear(splitVector);
@@ -477,16 +481,26 @@ template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(unsigned i
 
 template <typename D, typename M>
 unsigned int TOctreeNode<D, M>::recursiveLookup(const Volume& query, CBuffer<Entity*>& result, float size) {
+    if (liesNowhere<M>(query, size))
+        return 0;
+    return search(query, result, size, true);
+}
+
+template <typename D, typename M>
+unsigned int TOctreeNode<D, M>::search(const Volume& query, CBuffer<Entity*>& result, float size,
+                                       bool mayListNowhere) {
     const unsigned int count = elementList.count();
-    if (!count || liesNowhere<M>(query, size) || !meets<M>(volume, query, size))
+    if (!count || !meets<M>(volume, query, size))
         return 0;
     if (level == 0 || count < 8 * level || !subdivided) {
         unsigned int found = 0;
-        for (unsigned int i = 0; i < count; ++i)
-            if (overlaps<M>(elementList[i]->box, query, size)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            const Volume& box = elementList[i]->box;
+            if (overlapsStrictly<M>(box, query, size) && !(mayListNowhere && inverted<M>(box, size))) {
                 result << elementList[i];
                 ++found;
             }
+        }
         return found;
     }
 
@@ -498,7 +512,7 @@ unsigned int TOctreeNode<D, M>::recursiveLookup(const Volume& query, CBuffer<Ent
     for (D* child : children) {
         if (!child)
             continue;
-        if (child->recursiveLookup(query, result, size) == count) {
+        if (child->search(query, result, size, false) == count) {
             result.truncate(start);
             result.append(elementList.begin, count);
             return count;
