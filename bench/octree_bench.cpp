@@ -2,13 +2,13 @@
 // overlap test. Lookups at 1,000 and 100,000 spread boxes, for small and for
 // large query boxes, and at 1,000 boxes of the degenerate scenes: coincident
 // points, identical unit boxes, and spread boxes of which every other one (the
-// first among them) holds a NaN. Rebuilds of the 1,000-box scenes and of
-// scenes that divide badly (points in a plane, large overlapping boxes, boxes
-// sharing a corner, identical boxes with a point at their corner) against
-// the list a linear scan keeps (the pointers of the boxes that lie somewhere
-// and their union); the counters give the entity pointers, nodes and list
-// slots each holds. Every row is labelled with its scene. The rebuild's
-// trace goes to a null stream.
+// first among them) holds a NaN. Rebuilds of the 1,000-box scenes, of scenes
+// that divide badly (points in a plane, overlapping boxes, boxes sharing a
+// corner, identical boxes with a point at their corner) and of 100,000
+// spread boxes, against the list a linear scan keeps (the pointers of the
+// boxes that lie somewhere and their union); the counters give the entity
+// pointers, nodes and list slots each holds. Every row is labelled with its
+// scene. The rebuild's trace goes to a null stream.
 #include "geometry/entity_tree.h"
 
 #include <benchmark/benchmark.h>
@@ -34,13 +34,21 @@ enum Kind {
     PlanePoints,
     OverlappingBoxes,
     CornerBoxes,
-    IdenticalWithCornerPoint
+    IdenticalWithCornerPoint,
+    OverlappingSmallerBoxes
 };
 
-const char* const kindNames[] = {"spread boxes",           "coincident points",
-                                 "identical unit boxes",   "spread boxes, half holding a NaN",
-                                 "points in a plane",      "overlapping boxes, extents up to 200",
-                                 "boxes sharing a corner", "identical boxes with a corner point"};
+const char* const kindNames[] = {"spread boxes",
+                                 "coincident points",
+                                 "identical unit boxes",
+                                 "spread boxes, half holding a NaN",
+                                 "points in a plane",
+                                 "overlapping boxes, extents up to 200",
+                                 "boxes sharing a corner",
+                                 "identical boxes with a corner point",
+                                 "overlapping boxes, extents up to 50"};
+static_assert(sizeof(kindNames) / sizeof(*kindNames) == OverlappingSmallerBoxes + 1,
+              "a name for every scene");
 
 // "name, n entities"
 std::string label(Kind kind, int count) {
@@ -89,8 +97,8 @@ Scene& scene(Kind kind, int count, float querySize) {
             } else if (kind == PlanePoints) {
                 const float x = position(random), y = position(random);
                 box->box = {{x, y, 0}, {x, y, 0}};
-            } else if (kind == OverlappingBoxes) {
-                std::uniform_real_distribution<float> extent(0.5f, 200);
+            } else if (kind == OverlappingBoxes || kind == OverlappingSmallerBoxes) {
+                std::uniform_real_distribution<float> extent(0.5f, kind == OverlappingBoxes ? 200 : 50);
                 const float x = position(random), y = position(random), z = position(random);
                 box->box = {{x, y, z}, {x + extent(random), y + extent(random), z + extent(random)}};
             } else if (kind == CornerBoxes) {
@@ -116,8 +124,7 @@ Scene& scene(Kind kind, int count, float querySize) {
         std::uniform_real_distribution<float> around(-querySize, 4);
         for (int q = 0; q < 256; ++q) {
             float x, y, z;
-            if (kind == Spread || kind == HalfNaN || kind == PlanePoints || kind == OverlappingBoxes ||
-                kind == CornerBoxes) {
+            if (kind != CoincidentPoints && kind != IdenticalUnitBoxes && kind != IdenticalWithCornerPoint) {
                 x = position(random), y = position(random), z = position(random);
             } else {
                 x = around(random), y = around(random), z = around(random);
@@ -181,6 +188,8 @@ void rebuildShapes(benchmark::internal::Benchmark* b) {
     b->Args({OverlappingBoxes, 3000});
     b->Args({CornerBoxes, 3000});
     b->Args({IdenticalWithCornerPoint, 100000});
+    b->Args({OverlappingSmallerBoxes, 10000});
+    b->Args({Spread, 100000});
     b->ArgNames({"scene", "entities"});
     b->Unit(benchmark::kMillisecond);
 }
