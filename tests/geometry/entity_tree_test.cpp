@@ -669,12 +669,15 @@ TEST(EntityTree, InvertedBoxesAndQueriesMeetNothing) {
                 for (int a = 0; a < 3; ++a)
                     EXPECT_LE(entity->box.lower[a], entity->box.upper[a]);
         }
-        // Inverted queries, each holding a grid box's range inverted.
+        // Queries around each grid box, inverted on one axis inside the box:
+        // the overlap rule alone would let them meet it.
         for (const auto& b : grid) {
             const CEntityTree::Volume& box = b->box;
             for (int a = 0; a < 3; ++a) {
                 CEntityTree::Volume query = grown(box, 1);
-                std::swap(query.lower[a], query.upper[a]);
+                const float middle = (box.lower[a] + box.upper[a]) * 0.5f;
+                query.lower[a] = middle + 0.25f;
+                query.upper[a] = middle - 0.25f;
                 EXPECT_TRUE(lookupOnce(tree, query).empty()) << "levels " << levels << " axis " << a;
             }
         }
