@@ -599,6 +599,21 @@ TEST(EntityTree, BadlyDividedScenesStayBounded) {
             ASSERT_EQ(lookupOnce(tree, queries[q]), expected) << scene.name << ", query " << q;
         }
         EXPECT_GE(nonEmpty, 100u) << scene.name; // each box meets the query grown around it
+
+        // The vector form builds the same tree over its own entities.
+        CVector<CEntityTree::Entity> owned;
+        for (const auto& b : boxes)
+            owned.append(new Box(b->box));
+        CEntityTree fromVector;
+        fromVector.remap(owned, scene.levels);
+        EXPECT_EQ(firstDifference(tree, fromVector, 0), "") << scene.name;
+        for (size_t q = 0; q < queries.size(); ++q) {
+            // Each found once, each overlapping, as many as the scan finds.
+            const auto found = lookupOnce(fromVector, queries[q]);
+            for (const CEntityTree::Entity* entity : found)
+                EXPECT_TRUE(overlap(entity->box, queries[q])) << scene.name << ", query " << q;
+            ASSERT_EQ(found.size(), bruteForce(boxes, queries[q]).size()) << scene.name << ", query " << q;
+        }
     }
 }
 
