@@ -245,8 +245,10 @@ unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::
     const bool ownList = &input == &elementList;
     // Room for every input entity, given back below: one allocation
     // instead of a doubling for each entity taken.
-    if (!ownList)
+    if (!ownList) {
+        elementList.reset();
         elementList.resize(input.count());
+    }
     deleteChildren();
     subdivided = false;
     M::clear(splitVector);
