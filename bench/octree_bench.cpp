@@ -2,10 +2,13 @@
 // overlap test. Lookups at 1,000 and 100,000 spread boxes, for small and for
 // large query boxes, and at 1,000 boxes of the degenerate scenes: coincident
 // points, identical unit boxes, and spread boxes of which every other one (the
-// first among them) holds a NaN. Rebuilds of the 1,000-box scenes against the
-// list a linear scan keeps (the pointers of the boxes without a NaN and their
-// union); the counters give the entity pointers and nodes each holds. The
-// rebuild's trace goes to a null stream.
+// first among them) holds a NaN. Rebuilds of the 1,000-box scenes, of scenes
+// that divide badly (points in a plane, overlapping boxes, boxes sharing a
+// corner, identical boxes with a point at their corner) and of 100,000
+// spread boxes, against the list a linear scan keeps (the pointers of the
+// boxes that lie somewhere and their union); the counters give the entity
+// pointers, nodes and list slots each holds. Every row is labelled with its
+// scene. The rebuild's trace goes to a null stream.
 #include "geometry/entity_tree.h"
 
 #include <benchmark/benchmark.h>
@@ -17,12 +20,40 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
 
-enum Kind { Spread, CoincidentPoints, IdenticalUnitBoxes, HalfNaN };
+enum Kind {
+    Spread,
+    CoincidentPoints,
+    IdenticalUnitBoxes,
+    HalfNaN,
+    PlanePoints,
+    OverlappingBoxes,
+    CornerBoxes,
+    IdenticalWithCornerPoint,
+    OverlappingSmallerBoxes
+};
+
+const char* const kindNames[] = {"spread boxes",
+                                 "coincident points",
+                                 "identical unit boxes",
+                                 "spread boxes, half holding a NaN",
+                                 "points in a plane",
+                                 "overlapping boxes, extents up to 200",
+                                 "boxes sharing a corner",
+                                 "identical boxes with a corner point",
+                                 "overlapping boxes, extents up to 50"};
+static_assert(sizeof(kindNames) / sizeof(*kindNames) == OverlappingSmallerBoxes + 1,
+              "a name for every scene");
+
+// "name, n entities"
+std::string label(Kind kind, int count) {
+    return std::string(kindNames[kind]) + ", " + std::to_string(count);
+}
 
 class Box : public CEntityTree::Entity {
 public:
@@ -63,6 +94,18 @@ Scene& scene(Kind kind, int count, float querySize) {
                 box->box = {{3, 3, 3}, {3, 3, 3}};
             } else if (kind == IdenticalUnitBoxes) {
                 box->box = {{0, 0, 0}, {1, 1, 1}};
+            } else if (kind == PlanePoints) {
+                const float x = position(random), y = position(random);
+                box->box = {{x, y, 0}, {x, y, 0}};
+            } else if (kind == OverlappingBoxes || kind == OverlappingSmallerBoxes) {
+                std::uniform_real_distribution<float> extent(0.5f, kind == OverlappingBoxes ? 200 : 50);
+                const float x = position(random), y = position(random), z = position(random);
+                box->box = {{x, y, z}, {x + extent(random), y + extent(random), z + extent(random)}};
+            } else if (kind == CornerBoxes) {
+                box->box = {{0, 0, 0}, {position(random), position(random), position(random)}};
+            } else if (kind == IdenticalWithCornerPoint) {
+                box->box =
+                    i ? CEntityTree::Volume{{0, 0, 0}, {1, 1, 1}} : CEntityTree::Volume{{0, 0, 0}, {0, 0, 0}};
             } else {
                 const float x = position(random), y = position(random), z = position(random),
                             s = size(random);
@@ -81,7 +124,7 @@ Scene& scene(Kind kind, int count, float querySize) {
         std::uniform_real_distribution<float> around(-querySize, 4);
         for (int q = 0; q < 256; ++q) {
             float x, y, z;
-            if (kind == Spread || kind == HalfNaN) {
+            if (kind != CoincidentPoints && kind != IdenticalUnitBoxes && kind != IdenticalWithCornerPoint) {
                 x = position(random), y = position(random), z = position(random);
             } else {
                 x = around(random), y = around(random), z = around(random);
@@ -106,6 +149,7 @@ void lookupShapes(benchmark::internal::Benchmark* b) {
 
 void BM_Quill_OctreeLookup(benchmark::State& state) {
     Scene& s = scene(Kind(state.range(0)), int(state.range(1)), float(state.range(2)));
+    state.SetLabel(label(Kind(state.range(0)), int(state.range(1))));
     CBuffer<CEntityTree::Entity*> result;
     std::size_t q = 0;
     for (auto _ : state) {
@@ -118,6 +162,7 @@ BENCHMARK(BM_Quill_OctreeLookup)->Apply(lookupShapes);
 
 void BM_LinearScan(benchmark::State& state) {
     Scene& s = scene(Kind(state.range(0)), int(state.range(1)), float(state.range(2)));
+    state.SetLabel(label(Kind(state.range(0)), int(state.range(1))));
     CBuffer<CEntityTree::Entity*> result;
     std::size_t q = 0;
     for (auto _ : state) {
@@ -139,21 +184,29 @@ BENCHMARK(BM_LinearScan)->Apply(lookupShapes);
 void rebuildShapes(benchmark::internal::Benchmark* b) {
     for (int kind : {Spread, CoincidentPoints, IdenticalUnitBoxes, HalfNaN})
         b->Args({kind, 1000});
+    b->Args({PlanePoints, 10000});
+    b->Args({OverlappingBoxes, 3000});
+    b->Args({CornerBoxes, 3000});
+    b->Args({IdenticalWithCornerPoint, 100000});
+    b->Args({OverlappingSmallerBoxes, 10000});
+    b->Args({Spread, 100000});
     b->ArgNames({"scene", "entities"});
     b->Unit(benchmark::kMillisecond);
 }
 
-// Entity pointers and nodes of a tree.
-void countTree(const CEntityTree& node, double& pointers, double& nodes) {
+// Entity pointers, nodes and list slots of a tree.
+void countTree(const CEntityTree& node, double& pointers, double& nodes, double& slots) {
     pointers += node.countElements();
     nodes += 1;
+    slots += node.getElementList().capacity();
     for (unsigned char o = 0; o < 8; ++o)
         if (const CEntityTree* child = node.getChild(o))
-            countTree(*child, pointers, nodes);
+            countTree(*child, pointers, nodes, slots);
 }
 
 void BM_Quill_OctreeRemap(benchmark::State& state) {
     Scene& s = scene(Kind(state.range(0)), int(state.range(1)), 1);
+    state.SetLabel(label(Kind(state.range(0)), int(state.range(1))));
     CEntityTree tree;
     {
         QuietTrace quiet;
@@ -162,17 +215,19 @@ void BM_Quill_OctreeRemap(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     }
-    double pointers = 0, nodes = 0;
-    countTree(tree, pointers, nodes);
+    double pointers = 0, nodes = 0, slots = 0;
+    countTree(tree, pointers, nodes, slots);
     state.counters["pointers"] = pointers;
     state.counters["nodes"] = nodes;
+    state.counters["slots"] = slots;
 }
 BENCHMARK(BM_Quill_OctreeRemap)->Apply(rebuildShapes);
 
-// What a linear scan keeps: the entities that can overlap anything, and the
-// box around them.
+// What a linear scan keeps: the entities that can overlap anything (no NaN,
+// not inverted), and the box around them.
 void BM_LinearScanRebuild(benchmark::State& state) {
     Scene& s = scene(Kind(state.range(0)), int(state.range(1)), 1);
+    state.SetLabel(label(Kind(state.range(0)), int(state.range(1))));
     CBuffer<CEntityTree::Entity*> kept;
     CEntityTree::Volume bounds = {};
     for (auto _ : state) {
@@ -180,10 +235,11 @@ void BM_LinearScanRebuild(benchmark::State& state) {
         bool first = true;
         for (unsigned int i = 0; i < s.list.count(); ++i) {
             const CEntityTree::Volume& box = s.list[i]->box;
-            bool nan = false;
+            bool nowhere = false;
             for (int a = 0; a < 3; ++a)
-                nan |= std::isnan(box.lower[a]) || std::isnan(box.upper[a]);
-            if (nan)
+                nowhere |=
+                    std::isnan(box.lower[a]) || std::isnan(box.upper[a]) || box.lower[a] > box.upper[a];
+            if (nowhere)
                 continue;
             if (first)
                 bounds = box;
@@ -199,6 +255,7 @@ void BM_LinearScanRebuild(benchmark::State& state) {
     }
     state.counters["pointers"] = kept.count();
     state.counters["nodes"] = 1;
+    state.counters["slots"] = kept.capacity();
 }
 BENCHMARK(BM_LinearScanRebuild)->Apply(rebuildShapes);
 

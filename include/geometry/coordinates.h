@@ -4,9 +4,12 @@
 // over boxes given in such coordinates. The sector size is not stored in the
 // coordinates; every operation that needs it takes it as an argument.
 //
-// The octree works as the plain one (entity_tree.h) with every coordinate a
-// sector-and-offset pair and every comparison made with a tolerance of 1e-6:
-// a value is greater than another when their difference exceeds 1e-6.
+// The octree works as the plain one (entity_tree.h), with the same rules on
+// inverted boxes, on where division stops and on the pointers it lists,
+// with every coordinate a sector-and-offset pair and every comparison made
+// with a tolerance of 1e-6: a value is greater than another when their
+// difference exceeds 1e-6. The overlap of boxes, and whether a box is
+// inverted, are decided on the exact difference.
 
 #include "geometry/octree_node.h"
 #include "string/str_class.h"
@@ -133,14 +136,21 @@ public:
     CCompositeEntityTree() = default;
     CCompositeEntityTree(const Volume& volume, unsigned int level) : Node(volume, level) {}
 
-    // As CEntityTree::remap, after storing the sector size.
+    // As CEntityTree::remap, after storing the sector size. A sector size
+    // that is not a positive finite number (zero, below zero, NaN, infinite)
+    // is not used: the default size (50000) is stored and used instead, as
+    // such a size would drop the sectors from every value or turn their
+    // order round, making ordinary boxes inverted.
     void remap(CVector<Entity>& entities, float sectorSize, unsigned int levels);
     void remap(const CBuffer<Entity*>& entities, float sectorSize, unsigned int levels);
 
     // Appends each entity whose box overlaps the query once, with the sector
-    // size of the last remap, and returns how many were appended.
+    // size of the last remap (the default one when sectorSize has been set
+    // to a size remap would not use), and returns how many were appended.
     unsigned int lookup(const Volume& query, CBuffer<Entity*>& result);
 
 private:
     friend Node;
+    CCompositeEntityTree(const Volume& volume, unsigned int level, OctreeDetail::ChildNode child)
+        : Node(volume, level, child) {}
 };

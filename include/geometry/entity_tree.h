@@ -10,10 +10,22 @@
 // lists every entity whose box touches or overlaps its volume, so a box
 // flat on a split plane belongs to the nodes on both sides, and lookup
 // finds exactly the entities a linear scan of all of them would. A box
-// holding a NaN overlaps nothing: no node but the vector form's root lists
-// it, it adds nothing to the volume or to a centre, and no lookup returns
-// it. Children of a division that leaves two of them holding every entity
-// (coincident points, identical boxes) stay leaves.
+// holding a NaN, or an inverted one (lower above upper on some axis),
+// overlaps nothing: no node but the vector form's root lists it, it adds
+// nothing to the volume or to a centre, and no lookup returns it; an
+// inverted or NaN query finds nothing.
+//
+// Division stops where it would only copy entities: an axis without extent
+// is not divided (a node that is a single point still is, into eight
+// leaves); children stay leaves when two of them hold every entity
+// (coincident points, identical boxes), when the entities went into seven
+// of them or more on average, or when a child has its parent's whole
+// volume, so that any levels value, up to UINT_MAX, ends once floats can
+// divide no further. A rebuild lists at most 64 entity pointers per entity:
+// once a node's children would take more, it stays a leaf. Every list keeps
+// exactly the room its entities take. Memory is thus proportional to the
+// number of entities; scenes that divide well never reach these limits.
+// The rebuild walks the nodes with a stack of its own.
 //
 // Ownership: the tree owns its child nodes, never the entities; an entity's
 // name text is not copied. Entities must outlive the tree's use of them.
@@ -106,4 +118,6 @@ public:
 
 private:
     friend Node;
+    CEntityTree(const Volume& volume, unsigned int level, OctreeDetail::ChildNode child)
+        : Node(volume, level, child) {}
 };

@@ -15,6 +15,10 @@
 
 namespace OctreeDetail {
 
+// Chooses the constructor a rebuild makes its children with: the list
+// starts without room and is filled to its exact size.
+struct ChildNode {};
+
 template <typename Derived, typename M> class TOctreeNode {
 public:
     typedef typename M::Volume Volume;
@@ -34,7 +38,8 @@ public:
     TOctreeNode& operator=(const TOctreeNode& other);
     virtual ~TOctreeNode();
 
-    // Deletes the children and empties the list; volume, split and level stay.
+    // Deletes the children and empties the list, giving its room back;
+    // volume, split and level stay.
     void clear();
 
     Derived* getChild(unsigned char i) const { return i < 8 ? children[i] : nullptr; }
@@ -48,27 +53,45 @@ public:
     unsigned int getElements(CBuffer<Entity*>& out) const;
 
 protected:
+    TOctreeNode(const Volume& volume, unsigned int level, ChildNode);
     void deleteChildren();
     // Empties the node, then, unless there is no entity, sets the level
     // (levels 0: the natural logarithm of the count) and the volume (the
-    // union of the boxes that hold no NaN; the first box when all do).
+    // union of the boxes that lie somewhere; the first box when none does).
     bool prepareRemap(const CBuffer<Entity*>& entities, unsigned int levels, float sectorSize);
+    // Builds the tree below this node from input. It walks the nodes with a
+    // stack of its own, so no levels value can exhaust the call stack.
     void recursiveRemap(const CBuffer<Entity*>& input, float sectorSize);
     // Appends every listed entity whose box overlaps the query, each once,
     // and returns how many it appended.
     unsigned int recursiveLookup(const Volume& query, CBuffer<Entity*>& result, float sectorSize);
 
 private:
+    struct Division;
+
     void copyFrom(const TOctreeNode& other);
-    // Empties the node and takes the entities of input whose box holds no
-    // NaN and meets its volume (all stay listed when input is its own list),
-    // summing their centres. Returns how many it took. Traces nothing.
+    // Empties the node and takes the entities of input whose box lies
+    // somewhere and meets its volume (all stay listed when input is its own
+    // list), summing their centres; the list keeps no spare room. Returns
+    // how many it took. Traces nothing.
     unsigned int take(const CBuffer<Entity*>& input, typename M::Sum& sum, float sectorSize);
-    // Traces the node's first lines and, when it may and its level and
-    // entities allow, divides it and builds its children.
-    void build(unsigned int inputCount, unsigned int placed, const typename M::Sum& sum, bool mayDivide,
-               float sectorSize);
+    // Traces the node's first lines and, when it may and its level,
+    // entities and budget (the entity pointers the rebuild may still list)
+    // allow, divides it: creates and fills its children (not their
+    // children), takes their pointers from the budget and records in
+    // division which of them may divide. Returns whether it divided.
+    bool divide(unsigned int inputCount, unsigned int placed, const typename M::Sum& sum, bool mayDivide,
+                std::uint64_t& budget, float sectorSize, Division& division);
+    // After the children's subtrees are built: deletes an only child that
+    // is a leaf, making this node a leaf again, and gives its pointers back
+    // to the budget.
+    void mergeOnlyLeafChild(std::uint64_t& budget);
     void chooseSplit(unsigned int placed, float sectorSize);
+    // recursiveLookup for a query that is not inverted and holds no NaN.
+    // Only the list of the node a lookup starts at may hold entities that
+    // lie nowhere (the vector form's root lists every entity), so only
+    // there are inverted entities skipped; a NaN overlaps nothing anyway.
+    unsigned int search(const Volume& query, CBuffer<Entity*>& result, float sectorSize, bool mayListNowhere);
 };
 
 } // namespace OctreeDetail

@@ -141,7 +141,18 @@ template class TOctreeNode<CCompositeEntityTree, CompositeCoordinates>;
 
 } // namespace OctreeDetail
 
-void CCompositeEntityTree::remap(CVector<Entity>& entities, float size, unsigned int levels) {
+namespace {
+
+// Sector sizes of zero or below would drop the sectors from every value or
+// turn their order round, making ordinary boxes inverted.
+float usableSectorSize(float size) {
+    return size > 0 && std::isfinite(size) ? size : Coordinates::CSpaceCoordinates::default_sector_size;
+}
+
+} // namespace
+
+void CCompositeEntityTree::remap(CVector<Entity>& entities, float givenSize, unsigned int levels) {
+    const float size = usableSectorSize(givenSize);
     sectorSize = size;
     CBuffer<Entity*> listed;
     const unsigned int count = entities.count();
@@ -153,12 +164,13 @@ void CCompositeEntityTree::remap(CVector<Entity>& entities, float size, unsigned
     recursiveRemap(elementList, size);
 }
 
-void CCompositeEntityTree::remap(const CBuffer<Entity*>& entities, float size, unsigned int levels) {
+void CCompositeEntityTree::remap(const CBuffer<Entity*>& entities, float givenSize, unsigned int levels) {
+    const float size = usableSectorSize(givenSize);
     sectorSize = size;
     if (prepareRemap(entities, levels, size))
         recursiveRemap(entities, size);
 }
 
 unsigned int CCompositeEntityTree::lookup(const Volume& query, CBuffer<Entity*>& result) {
-    return recursiveLookup(query, result, sectorSize);
+    return recursiveLookup(query, result, usableSectorSize(sectorSize));
 }

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace OctreeDetail {
 
@@ -35,8 +36,14 @@ TOctreeNode<D, M>::TOctreeNode(const Volume& box, unsigned int levels)
 }
 
 template <typename D, typename M>
+TOctreeNode<D, M>::TOctreeNode(const Volume& box, unsigned int levels, ChildNode)
+    : elementList(0), volume(box), children(), level(levels), subdivided(false) {
+    M::clear(splitVector);
+}
+
+template <typename D, typename M>
 TOctreeNode<D, M>::TOctreeNode(const TOctreeNode& other)
-    : elementList(initialRoom), volume(other.volume), children(), level(other.level), subdivided(false) {
+    : elementList(0), volume(other.volume), children(), level(other.level), subdivided(false) {
     copyFrom(other);
 }
 
@@ -61,6 +68,7 @@ template <typename D, typename M> void TOctreeNode<D, M>::copyFrom(const TOctree
     subdivided = other.subdivided;
     elementList.reset();
     elementList.append(other.elementList.begin, other.elementList.count());
+    elementList.compactify();
     for (int o = 0; o < 8; ++o)
         children[o] = other.children[o] ? new D(*other.children[o]) : nullptr;
 }
@@ -76,6 +84,7 @@ template <typename D, typename M> void TOctreeNode<D, M>::clear() {
     deleteChildren();
     subdivided = false;
     elementList.reset();
+    elementList.compactify();
 }
 
 template <typename D, typename M> unsigned int TOctreeNode<D, M>::getElements(CBuffer<Entity*>& out) const {
@@ -86,7 +95,20 @@ template <typename D, typename M> unsigned int TOctreeNode<D, M>::getElements(CB
 
 namespace {
 
-template <typename M> bool overlaps(const typename M::Volume& a, const typename M::Volume& b, float size) {
+// An inverted box has its lower bound above its upper one on some axis.
+template <typename M> bool inverted(const typename M::Volume& box, float size) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (M::above(M::get(box.lower, axis), M::get(box.upper, axis), size))
+            return true;
+    return false;
+}
+
+// Boxes overlap when each one's upper bound lies above the other's lower
+// bound on every axis, and neither is inverted. This is the first half: on
+// its own it would let an inverted box overlap a box that holds its
+// inverted range.
+template <typename M>
+bool overlapsStrictly(const typename M::Volume& a, const typename M::Volume& b, float size) {
     for (int axis = 0; axis < 3; ++axis)
         if (!M::above(M::get(a.upper, axis), M::get(b.lower, axis), size) ||
             !M::above(M::get(b.upper, axis), M::get(a.lower, axis), size))
@@ -107,14 +129,23 @@ template <typename M> bool meets(const typename M::Volume& a, const typename M::
     return true;
 }
 
-// A box holding a NaN lies nowhere: it meets no node, so no child takes it
-// and it adds nothing to a centre, while a NaN in a node's volume would let
-// every box meet it (each comparison with a NaN is false).
-template <typename M> bool holdsNaN(const typename M::Volume& box) {
+// A box holding a NaN, or an inverted one, lies nowhere: it meets no node,
+// so no child takes it and it adds nothing to a centre, while a NaN in a
+// node's volume would let every box meet it (each comparison with a NaN is
+// false), and an inverted box would meet some nodes and not others.
+template <typename M> bool liesNowhere(const typename M::Volume& box, float size) {
     for (int axis = 0; axis < 3; ++axis)
         if (M::isNaN(M::get(box.lower, axis)) || M::isNaN(M::get(box.upper, axis)))
             return true;
-    return false;
+    return inverted<M>(box, size);
+}
+
+template <typename M> bool sameVolume(const typename M::Volume& a, const typename M::Volume& b, float size) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (M::compare(M::get(a.lower, axis), M::get(b.lower, axis), size) != 0 ||
+            M::compare(M::get(a.upper, axis), M::get(b.upper, axis), size) != 0)
+            return false;
+    return true;
 }
 
 // floor(ln(n)) for n >= 1.
@@ -122,7 +153,20 @@ inline unsigned int levelsFor(unsigned int count) {
     return unsigned(std::log(double(count)));
 }
 
+// The most entity pointers a rebuild lists, per entity given to it.
+constexpr std::uint64_t pointersPerEntity = 64;
+
 } // namespace
+
+// A divided node whose children's subtrees are being built: the next child
+// to build and what its parent found for each child.
+template <typename D, typename M> struct TOctreeNode<D, M>::Division {
+    D* node;
+    unsigned int next;
+    unsigned int taken[8];
+    typename M::Sum sums[8];
+    bool mayDivide[8];
+};
 
 template <typename D, typename M>
 bool TOctreeNode<D, M>::prepareRemap(const CBuffer<Entity*>& entities, unsigned int levels, float size) {
@@ -131,15 +175,15 @@ bool TOctreeNode<D, M>::prepareRemap(const CBuffer<Entity*>& entities, unsigned 
     if (!count)
         return false;
     level = levels ? levels : levelsFor(count);
-    // From the first box without a NaN: a NaN taken into the volume would
-    // stay there through every comparison below.
+    // From the first box that lies somewhere: a NaN taken into the volume
+    // would stay there through every comparison below.
     unsigned int first = 0;
-    while (first < count && holdsNaN<M>(entities[first]->box))
+    while (first < count && liesNowhere<M>(entities[first]->box, size))
         ++first;
     volume = entities[first < count ? first : 0]->box;
     for (unsigned int i = first + 1; i < count; ++i) {
         const Volume& box = entities[i]->box;
-        if (holdsNaN<M>(box))
+        if (liesNowhere<M>(box, size))
             continue;
         for (int axis = 0; axis < 3; ++axis) {
             // Exact, not within a tolerance: a box just outside the volume
@@ -157,14 +201,54 @@ template <typename D, typename M>
 void TOctreeNode<D, M>::recursiveRemap(const CBuffer<Entity*>& input, float size) {
     typename M::Sum sum;
     const unsigned int placed = take(input, sum, size);
-    build(input.count(), placed, sum, true, size);
+    const std::uint64_t entities = input.count() > placed ? input.count() : placed;
+    std::uint64_t budget = pointersPerEntity * entities - elementList.count();
+
+    // Depth first, children in octant order, as a recursion would: the
+    // trace keeps its order. The stack holds one entry per divided node on
+    // the path from this node.
+    std::vector<Division> path(1);
+    if (!divide(input.count(), placed, sum, true, budget, size, path.back()))
+        return;
+    path.back().node = static_cast<D*>(this);
+    while (!path.empty()) {
+        Division& current = path.back();
+        D* node = current.node;
+        if (current.next > 0) {
+            D*& built = node->children[current.next - 1];
+            if (built && !built->elementList.count()) {
+                delete built;
+                built = nullptr;
+            }
+        }
+        if (current.next == 8) {
+            node->mergeOnlyLeafChild(budget);
+            path.pop_back();
+            continue;
+        }
+        const unsigned int o = current.next++;
+        D* child = node->children[o];
+        if (!child)
+            continue;
+        // current stays in place until the push below.
+        Division below;
+        if (child->divide(node->elementList.count(), current.taken[o], current.sums[o], current.mayDivide[o],
+                          budget, size, below)) {
+            below.node = child;
+            path.push_back(below);
+        }
+    }
 }
 
 template <typename D, typename M>
 unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::Sum& sum, float size) {
     const bool ownList = &input == &elementList;
-    if (!ownList)
+    // Room for every input entity, given back below: one allocation
+    // instead of a doubling for each entity taken.
+    if (!ownList) {
         elementList.reset();
+        elementList.resize(input.count());
+    }
     deleteChildren();
     subdivided = false;
     M::clear(splitVector);
@@ -174,7 +258,7 @@ unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::
     const unsigned int inputCount = input.count();
     for (unsigned int i = 0; i < inputCount; ++i) {
         Entity* entity = input[i];
-        if (holdsNaN<M>(entity->box) || !meets<M>(entity->box, volume, size))
+        if (liesNowhere<M>(entity->box, size) || !meets<M>(entity->box, volume, size))
             continue;
         for (int axis = 0; axis < 3; ++axis)
             M::addToSum(sum, axis,
@@ -184,6 +268,7 @@ unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::
             elementList << entity;
         ++placed;
     }
+    elementList.compactify();
     M::sumToPoint(sum, splitVector);
     return placed;
 }
@@ -192,13 +277,13 @@ unsigned int TOctreeNode<D, M>::take(const CBuffer<Entity*>& input, typename M::
 // also lists those that lie nowhere, which must not move its centre or
 // decide its division.
 template <typename D, typename M>
-void TOctreeNode<D, M>::build(unsigned int inputCount, unsigned int placed, const typename M::Sum& sum,
-                              bool mayDivide, float size) {
+bool TOctreeNode<D, M>::divide(unsigned int inputCount, unsigned int placed, const typename M::Sum& sum,
+                               bool mayDivide, std::uint64_t& budget, float size, Division& division) {
     trace("now processing node on level " + M::text(level) + " with " + M::text(inputCount) +
           " input entities");
     trace(" determining center");
     if (level == 0 || placed < 2 || !mayDivide)
-        return;
+        return false;
 
     M::mean(sum, placed, size, splitVector);
     trace(" center is " + M::pointText(splitVector, size));
@@ -207,38 +292,83 @@ void TOctreeNode<D, M>::build(unsigned int inputCount, unsigned int placed, cons
 
     chooseSplit(placed, size);
     if (!subdivided)
-        return;
+        return false;
 
-    typename M::Sum sums[8];
-    unsigned int taken[8];
+    // An axis without extent is not divided: both halves would be the whole
+    // axis and list the same entities, doubling them at every level. A node
+    // that is a single point is still divided into its eight octants, each
+    // the point itself; they stay leaves by the rules below.
+    bool flat[3];
+    bool extent = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        flat[axis] = M::compare(M::get(volume.upper, axis), M::get(volume.lower, axis), size) == 0;
+        extent |= !flat[axis];
+    }
+    std::uint64_t listed = 0;
     unsigned int holdingAll = 0;
     for (unsigned int o = 0; o < 8; ++o) {
+        division.taken[o] = 0;
         Volume box = volume;
+        bool skipped = false;
         for (int axis = 0; axis < 3; ++axis) {
             const bool upperHalf = (o >> (2 - axis)) & 1;
-            if (upperHalf)
+            if (extent && flat[axis])
+                skipped |= upperHalf; // the lower octant keeps the whole axis
+            else if (upperHalf)
                 M::set(box.lower, axis, M::get(splitVector, axis));
             else
                 M::set(box.upper, axis, M::get(splitVector, axis));
         }
-        children[o] = new D(box, level - 1);
-        taken[o] = children[o]->take(elementList, sums[o], size);
-        holdingAll += taken[o] == placed;
+        if (skipped)
+            continue;
+        children[o] = new D(box, level - 1, ChildNode());
+        division.taken[o] = children[o]->take(elementList, division.sums[o], size);
+        listed += division.taken[o];
+        holdingAll += division.taken[o] == placed;
     }
-    // Two children that each hold every entity show a division that
-    // separated nothing: every entity meets both octants, as coincident
-    // points or identical boxes do in every octant at every depth. Dividing
-    // those children again would copy every entity into eight more nodes at
-    // each level below, so they stay leaves. A single child that receives
-    // every entity is still divided: it has a smaller volume than this node,
-    // in which its entities may yet come apart.
+    // A rebuild lists at most a fixed number of entity pointers per entity,
+    // whatever the scene and the levels: once its children's lists would
+    // cost more than is left, a node stays a leaf. Scenes that divide well
+    // list far fewer.
+    if (listed > budget) {
+        deleteChildren();
+        subdivided = false;
+        return false;
+    }
+    budget -= listed;
+
     for (unsigned int o = 0; o < 8; ++o) {
-        children[o]->build(elementList.count(), taken[o], sums[o], holdingAll < 2 || taken[o] < placed, size);
-        if (!children[o]->elementList.count()) {
-            delete children[o];
-            children[o] = nullptr;
-        }
+        D* child = children[o];
+        division.mayDivide[o] = false;
+        if (!child)
+            continue;
+        // Two children that each hold every entity show a division that
+        // separated nothing: every entity meets both octants, as coincident
+        // points or identical boxes do in every octant at every depth.
+        // Dividing those children again would copy every entity into eight
+        // more nodes at each level below, so they stay leaves. A single
+        // child that receives every entity is still divided: it has a
+        // smaller volume than this node, in which its entities may yet come
+        // apart.
+        if (holdingAll >= 2 && division.taken[o] == placed)
+            continue;
+        // So do all children when the entities went, on average, into seven
+        // of them or more: boxes that cover most of the node, as large
+        // overlapping boxes do deep down, would be copied as often again at
+        // every level below while hardly coming apart.
+        if (listed >= 7 * std::uint64_t(placed))
+            continue;
+        // A child with its parent's whole volume (floats can divide it no
+        // further) would be divided the same way at every level.
+        if (sameVolume<M>(child->volume, volume, size))
+            continue;
+        division.mayDivide[o] = true;
     }
+    division.next = 0;
+    return true;
+}
+
+template <typename D, typename M> void TOctreeNode<D, M>::mergeOnlyLeafChild(std::uint64_t& budget) {
     D* only = nullptr;
     unsigned int left = 0;
     for (D* child : children)
@@ -247,10 +377,8 @@ void TOctreeNode<D, M>::build(unsigned int inputCount, unsigned int placed, cons
             ++left;
         }
     if (left == 1 && !only->subdivided) {
-        for (D*& child : children) {
-            delete child;
-            child = nullptr;
-        }
+        budget += only->elementList.count();
+        deleteChildren();
         subdivided = false;
     }
 }
@@ -355,16 +483,26 @@ template <typename D, typename M> void TOctreeNode<D, M>::chooseSplit(unsigned i
 
 template <typename D, typename M>
 unsigned int TOctreeNode<D, M>::recursiveLookup(const Volume& query, CBuffer<Entity*>& result, float size) {
+    if (liesNowhere<M>(query, size))
+        return 0;
+    return search(query, result, size, true);
+}
+
+template <typename D, typename M>
+unsigned int TOctreeNode<D, M>::search(const Volume& query, CBuffer<Entity*>& result, float size,
+                                       bool mayListNowhere) {
     const unsigned int count = elementList.count();
     if (!count || !meets<M>(volume, query, size))
         return 0;
     if (level == 0 || count < 8 * level || !subdivided) {
         unsigned int found = 0;
-        for (unsigned int i = 0; i < count; ++i)
-            if (overlaps<M>(elementList[i]->box, query, size)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            const Volume& box = elementList[i]->box;
+            if (overlapsStrictly<M>(box, query, size) && !(mayListNowhere && inverted<M>(box, size))) {
                 result << elementList[i];
                 ++found;
             }
+        }
         return found;
     }
 
@@ -376,7 +514,7 @@ unsigned int TOctreeNode<D, M>::recursiveLookup(const Volume& query, CBuffer<Ent
     for (D* child : children) {
         if (!child)
             continue;
-        if (child->recursiveLookup(query, result, size) == count) {
+        if (child->search(query, result, size, false) == count) {
             result.truncate(start);
             result.append(elementList.begin, count);
             return count;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -194,6 +195,8 @@ TEST(CompositeEntityTree, BuildsTheSameTreeAsThePlainOneAndFindsWhatAScanFinds) 
 
 using CompositeVolume = CCompositeEntityTree::Volume;
 
+// Strict overlap on the exact difference; an inverted box (lower above
+// upper on some axis) overlaps nothing.
 bool compositeOverlap(const CompositeVolume& a, const CompositeVolume& b, float size) {
     for (int axis = 0; axis < 3; ++axis) {
         const CComposite aLower{a.lower.sector[axis], a.lower.offset[axis]};
@@ -201,7 +204,9 @@ bool compositeOverlap(const CompositeVolume& a, const CompositeVolume& b, float 
         const CComposite bLower{b.lower.sector[axis], b.lower.offset[axis]};
         const CComposite bUpper{b.upper.sector[axis], b.upper.offset[axis]};
         if (!(Coordinates::difference(aUpper, bLower, size) > 0 &&
-              Coordinates::difference(bUpper, aLower, size) > 0))
+              Coordinates::difference(bUpper, aLower, size) > 0) ||
+            Coordinates::difference(aLower, aUpper, size) > 0 ||
+            Coordinates::difference(bLower, bUpper, size) > 0)
             return false;
     }
     return true;
@@ -360,6 +365,153 @@ TEST(CompositeEntityTree, CoincidentPointsAmongBoxesHoldingNaN) {
     const auto expected = compositeScan(boxes, around, 10);
     EXPECT_EQ(expected.size(), n);
     EXPECT_EQ(compositeLookup(tree, around), expected);
+}
+
+// Entity pointers, list slots beyond the entities, and depth of a tree.
+void measure(const CCompositeEntityTree& node, unsigned long& pointers, unsigned long& spare,
+             unsigned long& depth, unsigned long at = 0) {
+    pointers += node.countElements();
+    spare += node.getElementList().capacity() - node.countElements();
+    depth = std::max(depth, at);
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CCompositeEntityTree* child = node.getChild(o))
+            measure(*child, pointers, spare, depth, at + 1);
+}
+
+Coordinates::CSpaceCoordinates at(std::int32_t sector, float x, float y, float z) {
+    return {{sector, sector, sector}, {x, y, z}};
+}
+
+// The plain tree's bounds hold here too: points in a plane (the flat axis
+// is not divided), boxes sharing a corner, two points a float step apart
+// and points over many sectors at huge levels, and a scene with inverted
+// boxes. No spare list room, at most 64 pointers an entity, the depth that
+// floats allow, and lookups (inverted queries among them) that find what a
+// linear scan finds.
+TEST(CompositeEntityTree, BadlyDividedScenesStayBoundedAndInvertedBoxesMeetNothing) {
+    enum Kind { Plane, Corner, FloatStep, Sectors, Inverted };
+    const struct {
+        Kind kind;
+        const char* name;
+        unsigned int n, levels;
+    } scenes[] = {
+        {Plane, "points in a plane", 300, 12},
+        {Corner, "boxes sharing a corner", 200, 0},
+        {FloatStep, "two points a float step apart", 2, 100000},
+        {FloatStep, "two points a float step apart", 2, UINT_MAX},
+        {Sectors, "points over many sectors", 300, UINT_MAX},
+        {Inverted, "grid boxes and inverted boxes", 40, 0},
+    };
+    const float size = 10;
+    for (const auto& scene : scenes) {
+        std::mt19937 random(scene.n);
+        std::uniform_real_distribution<float> offset(0, 10);
+        std::uniform_int_distribution<int> sector(-1000, 1000);
+        std::vector<std::unique_ptr<CompositeBox>> boxes;
+        CBuffer<CCompositeEntityTree::Entity*> list;
+        for (unsigned int i = 0; i < scene.n; ++i) {
+            const float x = offset(random), y = offset(random), z = offset(random);
+            switch (scene.kind) {
+            case Plane:
+                boxes.emplace_back(new CompositeBox(at(i % 3, x, y, 0), at(i % 3, x, y, 0)));
+                boxes.back()->box.lower.sector[2] = boxes.back()->box.upper.sector[2] = 0;
+                break;
+            case Corner:
+                boxes.emplace_back(new CompositeBox(at(0, 0, 0, 0), at(i % 4, x, y, z)));
+                break;
+            case FloatStep: {
+                const float step = i ? std::nextafter(5.0f, 6.0f) : 5.0f;
+                boxes.emplace_back(new CompositeBox(at(2, step, step, step), at(2, step, step, step)));
+                break;
+            }
+            case Sectors: {
+                Coordinates::CSpaceCoordinates p = at(0, x, y, z);
+                p.sector[i % 3] = sector(random) * (i % 5 == 0 ? 1000 : 1);
+                boxes.emplace_back(new CompositeBox(p, p));
+                break;
+            }
+            case Inverted:
+                if (i % 8 == 0)
+                    boxes.emplace_back(new CompositeBox(at(i % 3, 6, 6, 6), at(i % 3, 4, 4, 4)));
+                else
+                    boxes.emplace_back(
+                        new CompositeBox(at(i % 3, float(i % 4), 1, 2), at(i % 3, float(i % 4) + 2, 3, 4)));
+                break;
+            }
+            list << boxes.back().get();
+        }
+        TraceCapture trace;
+        CCompositeEntityTree tree;
+        tree.remap(list, size, scene.levels);
+        unsigned long pointers = 0, spare = 0, depth = 0;
+        measure(tree, pointers, spare, depth);
+        EXPECT_LE(pointers, 64ul * scene.n) << scene.name;
+        EXPECT_EQ(spare, 0u) << scene.name;
+        EXPECT_LT(depth, 2000u) << scene.name;
+
+        std::vector<CompositeVolume> queries;
+        addSplitPlaneQueries(tree, queries);
+        std::uniform_real_distribution<float> grow(0, 3);
+        for (const auto& b : boxes) {
+            CompositeVolume around = b->box;
+            const float by = grow(random);
+            for (int a = 0; a < 3; ++a) {
+                around.lower.offset[a] -= by + 1e-5f;
+                around.upper.offset[a] += by + 1e-5f;
+            }
+            queries.push_back(around);
+            // Inverted inside the box, so that the overlap rule alone would
+            // let it meet the box: finds nothing.
+            CompositeVolume inside = b->box;
+            for (int a = 0; a < 3; ++a) {
+                const float middle = (b->box.lower.offset[a] + b->box.upper.offset[a]) * 0.5f;
+                inside.lower.offset[a] = middle + 0.25f;
+                inside.upper.offset[a] = middle - 0.25f;
+            }
+            queries.push_back(inside);
+        }
+        for (std::int32_t s = 0; s < 3; ++s) // holding the inverted boxes' ranges
+            queries.push_back({at(s, 3, 3, 3), at(s, 7, 7, 7)});
+        size_t nonEmpty = 0;
+        for (size_t q = 0; q < queries.size(); ++q) {
+            const auto expected = compositeScan(boxes, queries[q], size);
+            nonEmpty += !expected.empty();
+            ASSERT_EQ(compositeLookup(tree, queries[q]), expected) << scene.name << ", query " << q;
+        }
+        EXPECT_GT(nonEmpty, 0u) << scene.name;
+    }
+}
+
+// A sector size of zero or below would drop the sectors from every value or
+// turn their order round, making ordinary boxes inverted. Such a size, and
+// one that is not finite, gives way to the default one.
+TEST(CompositeEntityTree, SectorSizesThatAreNotPositiveUseTheDefault) {
+    Scene scene(9);
+    const float defaultSize = Coordinates::CSpaceCoordinates::default_sector_size;
+    for (float size : {0.0f, -10.0f, std::numeric_limits<float>::quiet_NaN(), INFINITY}) {
+        TraceCapture trace;
+        CCompositeEntityTree tree;
+        tree.remap(scene.compositeList, size, 0);
+        EXPECT_EQ(tree.sectorSize, defaultSize) << size;
+        ASSERT_TRUE(tree.hasChildren());
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> cell(-10, 420), extent(1, 80);
+        for (int q = 0; q < 100; ++q) {
+            const float lower[3] = {cell(random) * 0.25f, cell(random) * 0.25f, cell(random) * 0.25f};
+            const float upper[3] = {lower[0] + extent(random) * 0.25f, lower[1] + extent(random) * 0.25f,
+                                    lower[2] + extent(random) * 0.25f};
+            const CompositeVolume query = {Scene::split(lower), Scene::split(upper)};
+            ASSERT_EQ(compositeLookup(tree, query), compositeScan(scene.composite, query, defaultSize))
+                << "size " << size << ", query " << q;
+        }
+    }
+    // A size set on the tree by hand is read the same way.
+    TraceCapture trace;
+    CCompositeEntityTree tree;
+    tree.remap(scene.compositeList, defaultSize, 0);
+    tree.sectorSize = -1;
+    const CompositeVolume everywhere = {at(-100, 0, 0, 0), at(100, 0, 0, 0)};
+    EXPECT_EQ(compositeLookup(tree, everywhere), compositeScan(scene.composite, everywhere, defaultSize));
 }
 
 TEST(CompositeEntityTree, TwoEntityTraceAndEmptyRemap) {

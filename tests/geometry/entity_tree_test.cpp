@@ -132,16 +132,22 @@ TEST(EntityTree, CollapsedAxesSplitOnlyFromFourEntities) {
     }
 }
 
+// The overlap rule: strictly overlapping on every axis, and neither box
+// inverted (lower above upper) on any axis.
+bool overlap(const CEntityTree::Volume& b, const CEntityTree::Volume& q) {
+    bool overlap = true;
+    for (int a = 0; a < 3; ++a)
+        overlap &= b.upper[a] > q.lower[a] && q.upper[a] > b.lower[a] && !(b.lower[a] > b.upper[a]) &&
+                   !(q.lower[a] > q.upper[a]);
+    return overlap;
+}
+
 std::set<const CEntityTree::Entity*> bruteForce(const std::vector<std::unique_ptr<Box>>& boxes,
                                                 const CEntityTree::Volume& q) {
     std::set<const CEntityTree::Entity*> found;
-    for (const auto& b : boxes) {
-        bool overlap = true;
-        for (int a = 0; a < 3; ++a)
-            overlap &= b->box.upper[a] > q.lower[a] && q.upper[a] > b->box.lower[a];
-        if (overlap)
+    for (const auto& b : boxes)
+        if (overlap(b->box, q))
             found.insert(b.get());
-    }
     return found;
 }
 
@@ -467,6 +473,243 @@ TEST(EntityTree, BoxesHoldingNaNChangeNothing) {
             for (int a = 0; a < 3; ++a)
                 EXPECT_FALSE(std::isnan(entity->box.lower[a]) || std::isnan(entity->box.upper[a]));
     }
+}
+
+// What a tree holds: entity pointers, nodes, list slots beyond the
+// entities, and its depth.
+struct Held {
+    unsigned long pointers = 0, nodes = 0, spareRoom = 0, depth = 0;
+};
+
+void measure(const CEntityTree& node, Held& held, unsigned long depth = 0) {
+    held.pointers += node.countElements();
+    held.nodes += 1;
+    held.spareRoom += node.getElementList().capacity() - node.countElements();
+    held.depth = std::max(held.depth, depth);
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CEntityTree* child = node.getChild(o))
+            measure(*child, held, depth + 1);
+}
+
+// Whether some divided node has a child in the upper half of an axis on
+// which its volume has no extent, while it has extent on another axis.
+bool dividesAFlatAxis(const CEntityTree& node) {
+    if (!node.hasChildren())
+        return false;
+    const CEntityTree::Volume& v = node.getVolume();
+    const bool flat[3] = {v.lower[0] == v.upper[0], v.lower[1] == v.upper[1], v.lower[2] == v.upper[2]};
+    for (unsigned char o = 0; o < 8; ++o)
+        if (const CEntityTree* child = node.getChild(o)) {
+            for (int a = 0; a < 3; ++a)
+                if (flat[a] && !(flat[0] && flat[1] && flat[2]) && (o >> (2 - a)) & 1)
+                    return true;
+            if (dividesAFlatAxis(*child))
+                return true;
+        }
+    return false;
+}
+
+// Scenes that do not divide well: nodes full of boxes that cover them, or
+// entities that every division copies into several children. Each holds at
+// most 64 entity pointers per entity and no spare list room, and lookups
+// still find what a linear scan finds. The old code listed each of these
+// scenes' entities 100 to 2,000 times, and 1,024 slots in every leaf.
+TEST(EntityTree, BadlyDividedScenesStayBounded) {
+    enum Kind {
+        Plane,
+        Line,
+        Overlapping,
+        Corner,
+        IdenticalWithCornerPoint,
+        IdenticalWithPointsInside,
+        Lattice
+    };
+    const struct {
+        Kind kind;
+        const char* name;
+        unsigned int n, levels;
+    } scenes[] = {
+        {Plane, "random points in a plane", 300, 12},
+        {Line, "random points on a line", 100, 0},
+        {Overlapping, "overlapping boxes with extents up to 200", 300, 0},
+        {Corner, "boxes sharing a corner", 200, 0},
+        {IdenticalWithCornerPoint, "identical boxes with a point at their corner", 300, 0},
+        {IdenticalWithPointsInside, "identical boxes with points inside", 300, 0},
+        {Lattice, "integer lattice boxes", 400, 0},
+    };
+    for (const auto& scene : scenes) {
+        std::mt19937 random(scene.n);
+        std::uniform_real_distribution<float> position(0, 1000), unit(0, 1), extent(0.5f, 200);
+        std::uniform_int_distribution<int> cell(0, 12), step(0, 6);
+        std::vector<std::unique_ptr<Box>> boxes;
+        for (unsigned int i = 0; i < scene.n; ++i) {
+            const float x = position(random), y = position(random), z = position(random);
+            switch (scene.kind) {
+            case Plane:
+                boxes.emplace_back(new Box(x, y, 0, x, y, 0));
+                break;
+            case Line:
+                boxes.emplace_back(new Box(x, 5, 5, x, 5, 5));
+                break;
+            case Overlapping: // a cube a third as wide, as densely covered as 3,000 boxes in the whole
+                boxes.emplace_back(new Box(x / 3, y / 3, z / 3, x / 3 + extent(random),
+                                           y / 3 + extent(random), z / 3 + extent(random)));
+                break;
+            case Corner:
+                boxes.emplace_back(new Box(0, 0, 0, x, y, z));
+                break;
+            case IdenticalWithCornerPoint:
+                boxes.emplace_back(i ? new Box(0, 0, 0, 1, 1, 1) : new Box(0, 0, 0, 0, 0, 0));
+                break;
+            case IdenticalWithPointsInside:
+                if (i % 3 == 0) {
+                    const float a = unit(random), b = unit(random), c = unit(random);
+                    boxes.emplace_back(new Box(a, b, c, a, b, c));
+                } else {
+                    boxes.emplace_back(new Box(0, 0, 0, 1, 1, 1));
+                }
+                break;
+            case Lattice: {
+                const float a = float(cell(random)), b = float(cell(random)), c = float(cell(random));
+                boxes.emplace_back(new Box(a, b, c, a + step(random), b + step(random), c + step(random)));
+                break;
+            }
+            }
+        }
+        TraceCapture trace;
+        CEntityTree tree;
+        remapFrom(tree, boxes, scene.levels);
+        Held held;
+        measure(tree, held);
+        EXPECT_LE(held.pointers, 64 * scene.n) << scene.name;
+        EXPECT_EQ(held.spareRoom, 0u) << scene.name;
+        EXPECT_FALSE(dividesAFlatAxis(tree)) << scene.name;
+
+        std::vector<CEntityTree::Volume> queries = queriesOnSplitPlanes(tree);
+        std::uniform_real_distribution<float> size(0, 100);
+        for (int q = 0; q < 100; ++q) {
+            const CEntityTree::Volume& near = boxes[q % boxes.size()]->box;
+            const float s = size(random);
+            queries.push_back(grown(near, q % 2 ? s : 0.25f));
+        }
+        size_t nonEmpty = 0;
+        for (size_t q = 0; q < queries.size(); ++q) {
+            const auto expected = bruteForce(boxes, queries[q]);
+            nonEmpty += !expected.empty();
+            ASSERT_EQ(lookupOnce(tree, queries[q]), expected) << scene.name << ", query " << q;
+        }
+        EXPECT_GE(nonEmpty, 100u) << scene.name; // each box meets the query grown around it
+
+        // The vector form builds the same tree over its own entities.
+        CVector<CEntityTree::Entity> owned;
+        for (const auto& b : boxes)
+            owned.append(new Box(b->box));
+        CEntityTree fromVector;
+        fromVector.remap(owned, scene.levels);
+        EXPECT_EQ(firstDifference(tree, fromVector, 0), "") << scene.name;
+        for (size_t q = 0; q < queries.size(); ++q) {
+            // Each found once, each overlapping, as many as the scan finds.
+            const auto found = lookupOnce(fromVector, queries[q]);
+            for (const CEntityTree::Entity* entity : found)
+                EXPECT_TRUE(overlap(entity->box, queries[q])) << scene.name << ", query " << q;
+            ASSERT_EQ(found.size(), bruteForce(boxes, queries[q]).size()) << scene.name << ", query " << q;
+        }
+    }
+}
+
+// Levels far beyond what floats can divide: two points one float step apart
+// on every axis (one child keeps its parent's whole volume at every level),
+// and points spread over the whole float range. The rebuild ends where
+// floats can no longer divide; the old code recursed once per level.
+TEST(EntityTree, HugeLevelsEndWhereFloatsCannotDivide) {
+    const float one = 1, next = std::nextafter(one, 2.0f);
+    std::vector<std::unique_ptr<Box>> pair;
+    pair.emplace_back(new Box(one, one, one, one, one, one));
+    pair.emplace_back(new Box(next, next, next, next, next, next));
+    std::vector<std::unique_ptr<Box>> spread;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> mantissa(1, 2);
+    for (int i = 0; i < 300; ++i) {
+        const float x = std::ldexp(mantissa(random), i % 250 - 125), y = float(i % 7), z = -x;
+        spread.emplace_back(new Box(x, y, z, x, y, z));
+    }
+    for (const auto* boxes : {&pair, &spread})
+        for (unsigned int levels : {30000u, 100000u, std::numeric_limits<unsigned int>::max()}) {
+            TraceCapture trace;
+            CEntityTree tree;
+            remapFrom(tree, *boxes, levels);
+            EXPECT_EQ(tree.getLevel(), levels);
+            Held held;
+            measure(tree, held);
+            EXPECT_LT(held.depth, 2000u) << boxes->size() << " entities, levels " << levels;
+            EXPECT_LE(held.pointers, 64 * boxes->size());
+            for (const auto& b : *boxes) {
+                const CEntityTree::Volume around = grown(b->box, std::fabs(b->box.lower[0]) * 1e-6f);
+                EXPECT_EQ(lookupOnce(tree, around), bruteForce(*boxes, around));
+            }
+            CEntityTree copy(tree); // copies and destroys as deep a tree
+            EXPECT_EQ(copy.countElements(), boxes->size());
+        }
+}
+
+// A box inverted on some axis meets nothing, as a box holding a NaN does:
+// added to a scene it leaves the tree as it was and no lookup returns it,
+// and an inverted query finds nothing, also where it holds a box's range.
+TEST(EntityTree, InvertedBoxesAndQueriesMeetNothing) {
+    std::vector<std::unique_ptr<Box>> grid, mixed;
+    for (int i = 0; i < 27; ++i) {
+        const float x = 4.0f * (i % 3), y = 4.0f * (i / 3 % 3), z = 4.0f * (i / 9);
+        grid.emplace_back(new Box(x, y, z, x + 2, y + 2, z + 2));
+    }
+    const CEntityTree::Volume invertedBoxes[] = {
+        {{6, 6, 6}, {4, 4, 4}}, {{5, 1, 1}, {3, 3, 3}}, {{1, 1, 3}, {3, 3, 1}}, {{20, 20, 20}, {-5, -5, -5}}};
+    for (size_t i = 0; i < grid.size(); ++i) {
+        if (i % 7 == 0)
+            mixed.emplace_back(new Box(invertedBoxes[i / 7]));
+        mixed.emplace_back(new Box(grid[i]->box));
+    }
+    for (unsigned int levels : {0u, 1u, 3u}) {
+        CEntityTree expected, tree;
+        TraceCapture trace;
+        remapFrom(expected, grid, levels);
+        remapFrom(tree, mixed, levels);
+        EXPECT_EQ(firstDifference(expected, tree, 0), "") << "levels " << levels;
+
+        const CEntityTree::Volume queries[] = {
+            {{3, 3, 3}, {7, 7, 7}}, {{0, 0, 0}, {6, 6, 6}}, {{-9, -9, -9}, {30, 30, 30}}};
+        for (const CEntityTree::Volume& query : queries) {
+            const auto found = lookupOnce(tree, query);
+            EXPECT_EQ(found, bruteForce(mixed, query));
+            for (const CEntityTree::Entity* entity : found)
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_LE(entity->box.lower[a], entity->box.upper[a]);
+        }
+        // Queries around each grid box, inverted on one axis inside the box:
+        // the overlap rule alone would let them meet it.
+        for (const auto& b : grid) {
+            const CEntityTree::Volume& box = b->box;
+            for (int a = 0; a < 3; ++a) {
+                CEntityTree::Volume query = grown(box, 1);
+                const float middle = (box.lower[a] + box.upper[a]) * 0.5f;
+                query.lower[a] = middle + 0.25f;
+                query.upper[a] = middle - 0.25f;
+                EXPECT_TRUE(lookupOnce(tree, query).empty()) << "levels " << levels << " axis " << a;
+            }
+        }
+    }
+
+    // The vector form's root lists the inverted boxes; its scan skips them.
+    CVector<CEntityTree::Entity> owned;
+    owned.append(new Box(6, 6, 6, 4, 4, 4));
+    owned.append(new Box(3.5f, 3.5f, 3.5f, 4.5f, 4.5f, 4.5f));
+    TraceCapture trace;
+    CEntityTree tree;
+    tree.remap(owned, 0);
+    ASSERT_FALSE(tree.hasChildren());
+    EXPECT_EQ(tree.countElements(), 2u);
+    CBuffer<CEntityTree::Entity*> result;
+    EXPECT_EQ(tree.lookup({{3, 3, 3}, {7, 7, 7}}, result), 1u);
+    EXPECT_EQ(result[0], owned[1]);
 }
 
 TEST(EntityTree, TouchingBoxesDoNotOverlap) {
