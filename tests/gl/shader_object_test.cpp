@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace Engine;
@@ -268,6 +269,44 @@ using ShaderObjectDeathTest = ShaderObjectTest;
 
 void printMessage(const CException& error) {
     std::fprintf(stderr, "%s\n", error.toString());
+}
+
+// A fresh share group numbers its objects from the start again. Clearing a
+// program, or ending it, while another group's context is current leaves
+// that group's objects of the same numbers alone, whether the program's own
+// group still lives or has ended.
+TEST_F(ShaderObjectTest, ProgramsOfAnotherGroupLeaveThisGroupsObjectsAlone) {
+    Platform::GLContext own = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(own, nullptr);
+    CGLShaderObject cleared;
+    auto ended = std::make_unique<CGLShaderObject>();
+    ASSERT_TRUE(cleared.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(ended->load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+
+    Platform::GLContext other = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(other, nullptr);
+    CGLShaderObject first, second;
+    ASSERT_TRUE(first.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(second.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_EQ(first.program, cleared.program);
+    ASSERT_EQ(second.program, ended->program);
+
+    cleared.clear(); // its group lives on, without a current context here
+    EXPECT_FALSE(cleared.loaded());
+    ASSERT_TRUE(Platform::deleteGLContext(own));
+    ASSERT_TRUE(Platform::makeGLCurrent(device, other));
+    ended.reset(); // its group has ended
+
+    for (CGLShaderObject* program : {&first, &second}) {
+        EXPECT_TRUE(program->validate()) << program->report().c_str();
+        ASSERT_TRUE(program->install());
+        EXPECT_EQ(currentProgram(), program->program);
+        program->uninstall();
+    }
+    first.clear();
+    second.clear();
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+    ASSERT_TRUE(Platform::deleteGLContext(other));
 }
 
 TEST_F(ShaderObjectDeathTest, BrokenInstallationDisciplineIsFatal) {

@@ -10,6 +10,7 @@
 // and leave readable text in the object's log, which report() hands out.
 
 #include "engine/gl/atomic_pointer.h"
+#include "platform/gl_context.h"
 #include "string/str_class.h"
 #include "string/string_buffer.h"
 
@@ -104,6 +105,9 @@ public:
     static bool install(CGLShaderObject* object);
     static void uninstall(CGLShaderObject* object);
 
+    // Deletes the GL objects and empties the object. Objects made in another
+    // share group than the current context's are let go of instead, as
+    // abandonGLObjects does: here their numbers name other objects.
     void clear();
     // Takes over other's GL objects, installed state and log; other ends
     // empty. When other was the installed object, this one is now.
@@ -115,8 +119,13 @@ public:
     static void suppressWarnings();
 
 private:
+    friend void abandonGLObjects(CGLShaderObject& program);
+
     unsigned loadShader(const CString& source, unsigned type);
     void appendValidationLog();
+
+    // The share group the GL objects were made in; 0 when there are none.
+    Platform::GLShareGroup madeIn_ = 0;
 };
 
 // Reads a whole file (binary) into text. When it cannot be opened, appends

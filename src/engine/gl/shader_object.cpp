@@ -245,6 +245,7 @@ bool CGLShaderObject::load(const CString& shared, const CString& vertex, const C
                            const CString& geometry, unsigned inputType, unsigned outputType,
                            unsigned maxVertices) {
     clear();
+    madeIn_ = currentShareGroup();
     glGetError();
     vertexShader = loadShader(shared + vertex, GL_VERTEX_SHADER_ARB);
     fragmentShader = loadShader(shared + fragment, GL_FRAGMENT_SHADER_ARB);
@@ -514,6 +515,12 @@ void CGLShaderObject::uninstall() {
 }
 
 void CGLShaderObject::clear() {
+    // Deleting by number in another group would delete that group's
+    // objects; these end with their own group.
+    if (madeIn_ && madeIn_ != currentShareGroup()) {
+        abandonGLObjects(*this);
+        return;
+    }
     if (program && currentProgram() == program)
         uninstall();
     if (OpenGLExtPointer::glDeleteObject) {
@@ -522,6 +529,7 @@ void CGLShaderObject::clear() {
                 OpenGLExtPointer::glDeleteObject(handle);
     }
     vertexShader = fragmentShader = geometryShader = program = 0;
+    madeIn_ = 0;
     std::lock_guard<std::mutex> lock(installationLock());
     installed = false;
 }
@@ -535,6 +543,8 @@ void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
     vertexShader = other.vertexShader;
     fragmentShader = other.fragmentShader;
     geometryShader = other.geometryShader;
+    madeIn_ = other.madeIn_;
+    other.madeIn_ = 0;
     installed = other.installed;
     log.adoptFrom(other.log);
     if (installed_object == &other)
@@ -547,6 +557,7 @@ void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
 // installation, which only this file touches.
 void abandonGLObjects(CGLShaderObject& program) {
     program.program = program.vertexShader = program.fragmentShader = program.geometryShader = 0;
+    program.madeIn_ = 0;
     std::lock_guard<std::mutex> lock(installationLock());
     program.installed = false;
     forgetInstallationLocked(program);
