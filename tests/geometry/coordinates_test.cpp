@@ -1,5 +1,6 @@
 #include "geometry/coordinates.h"
 #include "geometry/entity_tree.h"
+#include "tree_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -367,17 +368,6 @@ TEST(CompositeEntityTree, CoincidentPointsAmongBoxesHoldingNaN) {
     EXPECT_EQ(compositeLookup(tree, around), expected);
 }
 
-// Entity pointers, list slots beyond the entities, and depth of a tree.
-void measure(const CCompositeEntityTree& node, unsigned long& pointers, unsigned long& spare,
-             unsigned long& depth, unsigned long at = 0) {
-    pointers += node.countElements();
-    spare += node.getElementList().capacity() - node.countElements();
-    depth = std::max(depth, at);
-    for (unsigned char o = 0; o < 8; ++o)
-        if (const CCompositeEntityTree* child = node.getChild(o))
-            measure(*child, pointers, spare, depth, at + 1);
-}
-
 Coordinates::CSpaceCoordinates at(std::int32_t sector, float x, float y, float z) {
     return {{sector, sector, sector}, {x, y, z}};
 }
@@ -443,11 +433,11 @@ TEST(CompositeEntityTree, BadlyDividedScenesStayBoundedAndInvertedBoxesMeetNothi
         TraceCapture trace;
         CCompositeEntityTree tree;
         tree.remap(list, size, scene.levels);
-        unsigned long pointers = 0, spare = 0, depth = 0;
-        measure(tree, pointers, spare, depth);
-        EXPECT_LE(pointers, 64ul * scene.n) << scene.name;
-        EXPECT_EQ(spare, 0u) << scene.name;
-        EXPECT_LT(depth, 2000u) << scene.name;
+        Held held;
+        measure(tree, held);
+        EXPECT_LE(held.pointers, 64ul * scene.n) << scene.name;
+        EXPECT_EQ(held.spareRoom, 0u) << scene.name;
+        EXPECT_LT(held.depth, 2000u) << scene.name;
 
         std::vector<CompositeVolume> queries;
         addSplitPlaneQueries(tree, queries);

@@ -1,4 +1,5 @@
 #include "geometry/entity_tree.h"
+#include "tree_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -473,22 +474,6 @@ TEST(EntityTree, BoxesHoldingNaNChangeNothing) {
             for (int a = 0; a < 3; ++a)
                 EXPECT_FALSE(std::isnan(entity->box.lower[a]) || std::isnan(entity->box.upper[a]));
     }
-}
-
-// What a tree holds: entity pointers, nodes, list slots beyond the
-// entities, and its depth.
-struct Held {
-    unsigned long pointers = 0, nodes = 0, spareRoom = 0, depth = 0;
-};
-
-void measure(const CEntityTree& node, Held& held, unsigned long depth = 0) {
-    held.pointers += node.countElements();
-    held.nodes += 1;
-    held.spareRoom += node.getElementList().capacity() - node.countElements();
-    held.depth = std::max(held.depth, depth);
-    for (unsigned char o = 0; o < 8; ++o)
-        if (const CEntityTree* child = node.getChild(o))
-            measure(*child, held, depth + 1);
 }
 
 // Whether some divided node has a child in the upper half of an axis on
