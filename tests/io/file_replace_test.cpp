@@ -2,20 +2,27 @@
 
 #include "support/child_process.h"
 #include "support/file_size_limit.h"
+#include "support/kernel_setting.h"
 #include "support/temp_dir.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -60,21 +67,109 @@ void openTestFolderToOthers() {
     ASSERT_EQ(chmod(".", 0755), 0);
 }
 
-// The folders the library synced, as (device, inode), seen by standing in
-// for fsync in this program.
+// This program stands in for the system calls a save makes, passing each
+// on to the system's own.
+template <typename Function>
+Function systemCall(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+const auto systemFstat = systemCall<int (*)(int, struct stat*)>("fstat");
+
+// The folders the library synced, as (device, inode).
 std::mutex syncedLock;
 std::vector<std::pair<dev_t, ino_t>> syncedFolders;
 
+// A step of another process, made to land right before the Nth of the
+// save's calls that looks at or opens a name (openat, fstat, fstatat,
+// fstatfs, getrandom): the gaps between a look and a use.
+std::atomic<int> callsBeforeStep{0};
+std::function<void()> step;
+
+void landStepAfter(int calls, std::function<void()> what) {
+    step = std::move(what);
+    callsBeforeStep = calls;
+}
+
+// Whether the step armed last has landed; disarms it.
+bool stepLanded() {
+    const bool landed = !step;
+    callsBeforeStep = 0;
+    step = nullptr;
+    return landed;
+}
+
+void beforeCall() {
+    int left = callsBeforeStep.load();
+    while (left > 0 && !callsBeforeStep.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) {
+        // The step's own calls pass straight through.
+        const std::function<void()> landing = std::move(step);
+        step = nullptr;
+        landing();
+    }
+}
+
+std::string readFrom(int fd) {
+    std::string content;
+    char buffer[4096];
+    for (ssize_t got; (got = pread(fd, buffer, sizeof buffer, off_t(content.size()))) > 0;)
+        content.append(buffer, std::size_t(got));
+    return content;
+}
+
 } // namespace
 
-extern "C" int fsync(int fd) {
+extern "C" {
+
+int fsync(int fd) {
+    static const auto system = systemCall<int (*)(int)>("fsync");
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (systemFstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         const std::lock_guard<std::mutex> hold(syncedLock);
         syncedFolders.emplace_back(info.st_dev, info.st_ino);
     }
-    return static_cast<int>(syscall(SYS_fsync, fd));
+    return system(fd);
 }
+
+int fstat(int fd, struct stat* info) {
+    beforeCall();
+    return systemFstat(fd, info);
+}
+
+int fstatat(int folder, const char* name, struct stat* info, int flags) {
+    static const auto system = systemCall<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    beforeCall();
+    return system(folder, name, info, flags);
+}
+
+int fstatfs(int fd, struct statfs* info) {
+    static const auto system = systemCall<int (*)(int, struct statfs*)>("fstatfs");
+    beforeCall();
+    return system(fd, info);
+}
+
+int openat(int folder, const char* name, int flags, ...) {
+    static const auto system = systemCall<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, mode_t);
+        va_end(rest);
+    }
+    beforeCall();
+    return system(folder, name, flags, mode);
+}
+
+ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
+    static const auto system = systemCall<ssize_t (*)(void*, size_t, unsigned)>("getrandom");
+    beforeCall();
+    return system(buffer, size, flags);
+}
+
+} // extern "C"
 
 TEST_F(FileReplaceTest, ReplacedFileKeepsItsModeAndNewFileGetsTheUmasks) {
     writeFile("kept.txt", "old content");
@@ -231,37 +326,70 @@ TEST_F(FileReplaceTest, DescriptorLinksAreWrittenInPlace) {
     }
 }
 
-// In a shared sticky folder the kernel follows no link that another user
-// put there (where it protects links); neither may a save.
-TEST_F(FileReplaceTest, LinkTheKernelProtectsIsRefused) {
-    const char* setting = "/proc/sys/fs/protected_symlinks";
-    std::string previous;
-    std::ifstream(setting) >> previous;
-    if (previous != "1" && !(std::ofstream(setting) << "1"))
-        GTEST_SKIP() << "links cannot be protected here (" << setting << " is " << previous << ")";
-    struct Restore {
-        std::string value;
-        const char* setting;
-        ~Restore() {
-            if (value != "1")
-                std::ofstream(setting) << value;
-        }
-    } restore{previous, setting};
+// Tests that switch on the kernel's protection of links in shared sticky
+// folders. The setting is the machine's, so they run alone.
+class FileReplaceLinkProtectionTest : public FileReplaceTest {
+protected:
+    void SetUp() override {
+        FileReplaceTest::SetUp();
+        if (!protection_.applied())
+            GTEST_SKIP() << "links cannot be protected here: " << protection_.reason();
+        writeFile("system.conf", "system");
+        fs::create_directory("shared");
+        ASSERT_EQ(chmod("shared", 01777), 0);
+    }
 
-    writeFile("system.conf", "system");
-    fs::create_directory("shared");
-    ASSERT_EQ(chmod("shared", 01777), 0);
-    fs::create_symlink("../system.conf", "shared/planted");
-    ASSERT_EQ(lchown("shared/planted", OtherUser, OtherGroup), 0);
+    // Puts a link owned by another user at name, leading to system.conf.
+    static void plant(const char* name) {
+        fs::create_symlink("../system.conf", name);
+        ASSERT_EQ(lchown(name, OtherUser, OtherGroup), 0);
+    }
+
+private:
+    KernelSettingOverride protection_{"/proc/sys/fs/protected_symlinks", "1"};
+};
+
+// The kernel follows no link that another user put there; neither may a
+// save. The process's own link there is followed.
+TEST_F(FileReplaceLinkProtectionTest, LinkTheKernelProtectsIsRefused) {
+    plant("shared/planted");
     fs::create_symlink("../system.conf", "shared/own");
 
     EXPECT_EQ(replace("shared/planted", "replaced"), Result::CannotCreate);
     EXPECT_FALSE(FileReplace::CReplacement("shared/planted").isOpen());
     EXPECT_EQ(readFile("system.conf"), "system");
-    // The process's own link there is followed.
     EXPECT_EQ(replace("shared/own", "through its own link"), Result::Ok);
     EXPECT_EQ(readFile("system.conf"), "through its own link");
     EXPECT_EQ(folderEntries("shared"), (Names{"own", "planted"}));
+}
+
+// A name that is free when the save starts may be taken by another user's
+// link at any point of the save. The link is refused, or replaced as an
+// entry; the file behind it is never written.
+TEST_F(FileReplaceLinkProtectionTest, LinkPlantedDuringTheSaveIsNeverFollowed) {
+    int refused = 0;
+    for (int calls = 1;; ++calls) {
+        landStepAfter(calls, [] { plant("shared/new.conf"); });
+        const Result saved = replace("shared/new.conf", "mine");
+        const bool landed = stepLanded();
+        EXPECT_EQ(readFile("system.conf"), "system") << "planted before call " << calls;
+        if (!landed) {
+            EXPECT_EQ(saved, Result::Ok);
+            EXPECT_EQ(readFile("shared/new.conf"), "mine");
+            break;
+        }
+        if (saved == Result::CannotCreate) {
+            ++refused;
+            EXPECT_TRUE(fs::is_symlink("shared/new.conf")) << calls;
+        } else {
+            EXPECT_EQ(saved, Result::Ok) << calls;
+            EXPECT_FALSE(fs::is_symlink("shared/new.conf")) << calls;
+            EXPECT_EQ(readFile("shared/new.conf"), "mine") << calls;
+        }
+        EXPECT_EQ(folderEntries("shared"), (Names{"new.conf"})) << calls;
+        fs::remove("shared/new.conf");
+    }
+    EXPECT_GT(refused, 0); // some landing fell between the look and the use
 }
 
 // Every name, owner and group the file had stays with it.
@@ -381,4 +509,99 @@ TEST_F(FileReplaceTest, FolderIsSyncedAfterTheRename) {
         EXPECT_EQ(syncedFolders, (std::vector<std::pair<dev_t, ino_t>>{{folder.st_dev, folder.st_ino}}))
             << path;
     }
+}
+
+// Another save can rename over the name between any two steps of a save.
+// The save still lands whole, and a reader holding the old file keeps it
+// whole: no save writes a file that has lost its name.
+TEST_F(FileReplaceTest, SaveRacingAnotherSaveLandsWholeAndLeavesTheOldFileWhole) {
+    int landings = 0;
+    for (int calls = 1;; ++calls) {
+        writeFile("shared.conf", "ORIGINAL-CONTENT");
+        const int reader = ::open("shared.conf", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        landStepAfter(calls, [] { EXPECT_EQ(replace("shared.conf", "OTHER-SAVE"), Result::Ok); });
+        EXPECT_EQ(replace("shared.conf", "MY-SAVE-DONE-LAST"), Result::Ok) << calls;
+        const bool landed = stepLanded();
+        EXPECT_EQ(readFile("shared.conf"), "MY-SAVE-DONE-LAST") << calls;
+        EXPECT_EQ(readFrom(reader), "ORIGINAL-CONTENT") << calls;
+        ::close(reader);
+        EXPECT_EQ(folderEntries(), (Names{"shared.conf"})) << calls;
+        if (!landed)
+            break;
+        ++landings;
+    }
+    EXPECT_GE(landings, 3);
+}
+
+// Processes and threads saving one file at once, while readers hold it
+// open and read it piece by piece: every read sees one version whole.
+TEST_F(FileReplaceTest, ConcurrentSavesGiveEveryReaderOneWholeVersion) {
+    constexpr std::size_t Size = 256 * 1024;
+    constexpr std::size_t Piece = 64 * 1024;
+    constexpr int Processes = 4;
+    constexpr int ThreadsEach = 4;
+    constexpr int SavesEach = 12;
+    writeFile("busy.dat", std::string(Size, 'A'));
+
+    // Each thread saves versions of its own letter.
+    std::vector<pid_t> savers;
+    std::fflush(nullptr);
+    for (int process = 0; process < Processes; ++process) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::atomic<int> failed{0};
+            std::vector<std::thread> threads;
+            for (int thread = 0; thread < ThreadsEach; ++thread)
+                threads.emplace_back([&, letter = char('B' + process * ThreadsEach + thread)] {
+                    const std::string version(Size, letter);
+                    for (int save = 0; save < SavesEach; ++save)
+                        if (replace("busy.dat", version) != Result::Ok)
+                            ++failed;
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+            _exit(failed ? 1 : 0);
+        }
+        savers.push_back(child);
+    }
+
+    std::atomic<bool> saving{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    auto wholeVersion = [](const std::string& content) {
+        return content.size() == Size && content.find_first_not_of(content[0]) == std::string::npos &&
+               content[0] >= 'A' && content[0] < char('B' + Processes * ThreadsEach);
+    };
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 2; ++reader)
+        readers.emplace_back([&] {
+            std::vector<char> piece(Piece);
+            do {
+                const int fd = ::open("busy.dat", O_RDONLY | O_CLOEXEC);
+                std::string content;
+                for (ssize_t got; fd >= 0 && (got = ::read(fd, piece.data(), Piece)) > 0;) {
+                    content.append(piece.data(), std::size_t(got));
+                    sched_yield(); // the file stays open between pieces
+                }
+                if (fd >= 0)
+                    ::close(fd);
+                ++reads;
+                if (!wholeVersion(content))
+                    ++torn;
+            } while (saving);
+        });
+    for (const pid_t saver : savers) {
+        int status = -1;
+        EXPECT_EQ(waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    saving = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_TRUE(wholeVersion(readFile("busy.dat")));
+    EXPECT_EQ(folderEntries(), (Names{"busy.dat"}));
 }
