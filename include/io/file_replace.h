@@ -10,11 +10,18 @@
 //
 // The name is looked up as the kernel looks it up for this process:
 // symbolic links are followed where the kernel follows them and refused
-// where it refuses (a loop; a link another user planted in a shared sticky
-// folder, where the kernel protects links). The link stays a link and the
-// file it leads to is replaced. A replaced file keeps its permission bits,
-// owner and group; a new file gets 0666 less the umask, as fopen gives. A
-// directory is refused, and so is a file the process may not write.
+// where it refuses (a loop; a link another user put in a shared sticky
+// folder, while the kernel protects links), each judged and read from one
+// look at it. The link stays a link and the file it leads to is replaced.
+// A replaced file keeps its permission bits, owner and group; a new file
+// gets 0666 less the umask, as fopen gives. A directory is refused, and so
+// is a file the process may not write.
+//
+// The route is chosen for the file the name holds when the choice is made.
+// When another process changes the name meanwhile (most often another save
+// renaming over it), the lookup starts again, so no save writes a file that
+// has lost its name. Of saves racing on the temporary route the last rename
+// wins, whole, and a reader holding an older version keeps reading it whole.
 //
 // Where a rename would change what the file is, the save writes the file in
 // place instead, as fopen(name, "wb") does:
@@ -44,8 +51,9 @@ public:
     // Starts replacing path. isOpen() is false, with nothing created and
     // the target untouched, when the path is null or empty, names a
     // directory, a file the process may not write or a link the kernel
-    // does not follow, or when a new file cannot be made in its folder
-    // (missing or not writable).
+    // does not follow, when a new file cannot be made in its folder
+    // (missing or not writable), or when the name changed under every one
+    // of 16 lookups.
     explicit CReplacement(const char* path);
     // Discards the new content unless commit() was called.
     ~CReplacement();
@@ -69,9 +77,10 @@ public:
     void discard();
 
 private:
+    enum class Start { Started, Refused, LookAgain };
+    Start startOnFile(bool throughDescriptorLink);
     bool startTemporary(const struct stat* old);
-    void startInPlace();
-    bool putInPlace();
+    bool startInPlace(bool empty);
     void release();
 
     std::FILE* file_ = nullptr;

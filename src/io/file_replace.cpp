@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/fsuid.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,10 @@ namespace {
 
 // As the kernel's own limit on links followed in one lookup.
 constexpr int MaxLinkHops = 40;
+
+// Lookups of one save, when the name keeps changing under it (each change
+// is another process's rename or link); then the save gives up.
+constexpr int MaxLookups = 16;
 
 // Keeps the temporary's name within the usual 255-byte name limit.
 constexpr std::size_t MaxBaseInTemporary = 200;
@@ -39,16 +45,60 @@ int openFolder(int base, const std::string& folder) {
     return fd;
 }
 
-// Where a name leads once the symbolic links at its end are followed: the
-// folder holding the final entry and the entry's name in it. Each link's
-// text is read relative to the folder it lies in, so no path grows longer
-// than one the caller or a link gave. A link inside the process file system
-// (/proc/self/fd/N) stands for an open descriptor, not for a name: the walk
-// stops there and says so. Whether the kernel follows a link at all is the
-// caller's question; this only finds where it leads.
+// Whether the kernel protects links in shared sticky folders. Where the
+// setting cannot be read it is taken as on, the default of current systems.
+bool linksProtected() {
+    const int fd = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char setting = '1';
+    const bool read = ::read(fd, &setting, 1) == 1;
+    ::close(fd);
+    return !read || setting != '0';
+}
+
+// Whether the kernel would follow, for this process, the link described by
+// link (a look at the link itself) in folder: in a sticky, world-writable
+// folder it follows only a link of the process's file-system user or of
+// the folder's owner, while links are protected.
+bool mayFollow(int folder, const struct stat& link) {
+    struct stat holder;
+    if (fstat(folder, &holder) != 0)
+        return false;
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    if ((holder.st_mode & shared) != shared || link.st_uid == holder.st_uid)
+        return true;
+    // setfsuid with an invalid id changes nothing and tells the current one.
+    if (link.st_uid == static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))))
+        return true;
+    return !linksProtected();
+}
+
+// The text of the link fd was opened on (O_PATH | O_NOFOLLOW).
+bool readLink(int fd, std::size_t size, std::string& text) {
+    std::vector<char> buffer(std::max<std::size_t>(size, 255) + 1);
+    ssize_t length;
+    // A link can change length between the look and the read.
+    while ((length = readlinkat(fd, "", buffer.data(), buffer.size())) == ssize_t(buffer.size()))
+        buffer.resize(buffer.size() * 2);
+    if (length <= 0)
+        return false;
+    text.assign(buffer.data(), std::size_t(length));
+    return true;
+}
+
+// Where a name leads, found as the kernel's lookup finds it: the folder
+// holding the final entry, the entry's name there, and whether an entry of
+// that name was there when looked at. Each link is judged and read from one
+// look at it, an open of the link itself, so the link followed is the link
+// the kernel's rules admitted. Its text is read relative to the folder it
+// lies in, so no path grows longer than one the caller or a link gave. A
+// link inside the process file system (/proc/self/fd/N) stands for an open
+// descriptor, not for a name: the walk stops there and says so.
 struct Place {
     int folder = -1;
     std::string name;
+    bool exists = false;
     bool throughDescriptorLink = false;
 };
 
@@ -60,8 +110,8 @@ bool locate(const char* path, Place& place) {
         const std::string folder = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : rest.substr(0, slash);
-        const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
-        const int opened = name.empty() ? -1 : openFolder(base, folder);
+        place.name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+        const int opened = place.name.empty() ? -1 : openFolder(base, folder);
         closeIfOpen(base);
         if (opened < 0)
             return false;
@@ -71,33 +121,40 @@ bool locate(const char* path, Place& place) {
             place.throughDescriptorLink = true;
             break;
         }
+        const int entry = ::openat(base, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (entry < 0) {
+            if (errno == ENOENT)
+                break;
+            closeIfOpen(base);
+            return false;
+        }
         struct stat info;
-        if (fstatat(base, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
-            place.name = name;
+        const bool link = fstat(entry, &info) == 0 && S_ISLNK(info.st_mode);
+        const bool followed = link && hop < MaxLinkHops && mayFollow(base, info) &&
+                              readLink(entry, std::size_t(info.st_size), rest);
+        ::close(entry);
+        if (!link) {
+            place.exists = true;
             break;
         }
-        if (hop == MaxLinkHops) {
+        if (!followed) {
             closeIfOpen(base);
             return false;
         }
-        std::vector<char> link(std::size_t(info.st_size > 0 ? info.st_size : 255) + 1);
-        ssize_t length;
-        // A link can change length between the stat and the read.
-        while ((length = readlinkat(base, name.c_str(), link.data(), link.size())) == ssize_t(link.size()))
-            link.resize(link.size() * 2);
-        if (length <= 0) {
-            closeIfOpen(base);
-            return false;
-        }
-        rest.assign(link.data(), std::size_t(length));
     }
     place.folder = base;
     return true;
 }
 
-bool sameFile(int folder, const std::string& name, const struct stat& file) {
+// Whether name in folder still leads to the file open as fd. A rename over
+// the name drops the old file's last link before the name leads to the new
+// one, so a file without links has lost its name whatever the name shows.
+// The name is looked at last: the check ends as near its use as it can.
+bool stillNamed(int folder, const std::string& name, int fd) {
+    struct stat file;
     struct stat entry;
-    return fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_dev == file.st_dev &&
+    return fstat(fd, &file) == 0 && file.st_nlink > 0 &&
+           fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_dev == file.st_dev &&
            entry.st_ino == file.st_ino;
 }
 
@@ -168,49 +225,49 @@ bool copyWhole(int from, int to) {
 CReplacement::CReplacement(const char* path) {
     if (!path || !*path)
         return;
-    // The kernel's own lookup decides which links are followed: a loop, or
-    // a link it protects, is refused here as fopen would be refused.
-    struct stat info;
-    bool exists = false;
-    const int probe = ::open(path, O_PATH | O_CLOEXEC);
-    if (probe >= 0) {
-        exists = fstat(probe, &info) == 0;
-        ::close(probe);
-        if (!exists)
+    for (int lookup = 0; lookup < MaxLookups; ++lookup) {
+        Place place;
+        if (!locate(path, place))
             return;
-    } else if (errno != ENOENT) {
-        return;
-    }
-    if (exists && S_ISDIR(info.st_mode))
-        return;
-    if (exists && !S_ISREG(info.st_mode)) {
-        // Nothing stored to keep, and a device node must stay one.
-        file_ = std::fopen(path, "wb");
-        return;
-    }
-    if (exists) {
-        // The file as a plain write opens it, so that what it refuses is
-        // refused here too; nothing changes before the content is written.
-        target_ = ::open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        if (target_ < 0 || fstat(target_, &info) != 0) {
-            closeIfOpen(target_);
-            return;
-        }
-    }
-    Place place;
-    if (locate(path, place)) {
         folder_ = place.folder;
         name_ = place.name;
-    }
-    // A rename would give other names, descriptors or folders another file.
-    const bool replaceable = folder_ >= 0 && !place.throughDescriptorLink &&
-                             (!exists || (info.st_nlink == 1 && sameFile(folder_, name_, info)));
-    if (replaceable && startTemporary(exists ? &info : nullptr))
-        return;
-    if (exists)
-        startInPlace();
-    else
+        const Start started = place.exists || place.throughDescriptorLink
+                                  ? startOnFile(place.throughDescriptorLink)
+                                  : (startTemporary(nullptr) ? Start::Started : Start::Refused);
+        if (started == Start::Started)
+            return;
         release();
+        if (started == Start::Refused)
+            return;
+    }
+}
+
+// Chooses the route for the file the name holds now, opened as a plain
+// write opens it, so that what refuses the plain write (permissions, a
+// read-only file system, protected regular files, a running program)
+// refuses the save too, and nothing changes before the content is written.
+// The file is opened from its folder without following a link, so it is
+// the very entry the lookup found; if that entry has become a link since,
+// the lookup starts again.
+CReplacement::Start CReplacement::startOnFile(bool throughDescriptorLink) {
+    const int follow = throughDescriptorLink ? 0 : O_NOFOLLOW;
+    target_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | follow, 0666);
+    if (target_ < 0)
+        return errno == ELOOP && !throughDescriptorLink ? Start::LookAgain : Start::Refused;
+    struct stat file;
+    if (fstat(target_, &file) != 0)
+        return Start::Refused;
+    // A pipe or a device holds nothing to keep, and must stay what it is.
+    if (!S_ISREG(file.st_mode))
+        return startInPlace(false) ? Start::Started : Start::Refused;
+    // A rename would give other names, descriptors or folders another file.
+    if (!throughDescriptorLink && file.st_nlink == 1 && startTemporary(&file))
+        return Start::Started;
+    // Written in place only while the name still holds it: a file that
+    // lost its name to another save is never written.
+    if (!throughDescriptorLink && !stillNamed(folder_, name_, target_))
+        return Start::LookAgain;
+    return startInPlace(true) ? Start::Started : Start::Refused;
 }
 
 // Makes the temporary with the old file's owner, group and mode; false,
@@ -247,14 +304,14 @@ bool CReplacement::startTemporary(const struct stat* old) {
     return true;
 }
 
-// Empties the target and writes it as a plain write does.
-void CReplacement::startInPlace() {
-    if (ftruncate(target_, 0) == 0)
+// Writes the target as a plain write does, emptied first where asked.
+bool CReplacement::startInPlace(bool empty) {
+    if (!empty || ftruncate(target_, 0) == 0)
         file_ = fdopen(target_, "wb");
-    if (file_)
-        target_ = -1; // the stream closes it
-    else
-        release();
+    if (!file_)
+        return false;
+    target_ = -1; // the stream closes it
+    return true;
 }
 
 CReplacement::~CReplacement() {

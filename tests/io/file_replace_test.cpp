@@ -69,8 +69,7 @@ void openTestFolderToOthers() {
 
 // This program stands in for the system calls a save makes, passing each
 // on to the system's own.
-template <typename Function>
-Function systemCall(const char* name) {
+template <typename Function> Function systemCall(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
@@ -99,7 +98,22 @@ bool stepLanded() {
     return landed;
 }
 
-void beforeCall() {
+// Whether a call came from this program's own code, which the library is
+// linked into, rather than from a runtime (a sanitizer's) that calls the
+// same function inside another call.
+bool fromThisProgram(const void* caller) {
+    static const void* const program = [] {
+        Dl_info self{};
+        dladdr(reinterpret_cast<const void*>(&fromThisProgram), &self);
+        return self.dli_fbase;
+    }();
+    Dl_info info{};
+    return dladdr(caller, &info) != 0 && info.dli_fbase == program;
+}
+
+void beforeCall(const void* caller) {
+    if (callsBeforeStep.load() == 0 || !fromThisProgram(caller))
+        return;
     int left = callsBeforeStep.load();
     while (left > 0 && !callsBeforeStep.compare_exchange_weak(left, left - 1)) {
     }
@@ -134,19 +148,19 @@ int fsync(int fd) {
 }
 
 int fstat(int fd, struct stat* info) {
-    beforeCall();
+    beforeCall(__builtin_return_address(0));
     return systemFstat(fd, info);
 }
 
 int fstatat(int folder, const char* name, struct stat* info, int flags) {
     static const auto system = systemCall<int (*)(int, const char*, struct stat*, int)>("fstatat");
-    beforeCall();
+    beforeCall(__builtin_return_address(0));
     return system(folder, name, info, flags);
 }
 
 int fstatfs(int fd, struct statfs* info) {
     static const auto system = systemCall<int (*)(int, struct statfs*)>("fstatfs");
-    beforeCall();
+    beforeCall(__builtin_return_address(0));
     return system(fd, info);
 }
 
@@ -159,13 +173,13 @@ int openat(int folder, const char* name, int flags, ...) {
         mode = va_arg(rest, mode_t);
         va_end(rest);
     }
-    beforeCall();
+    beforeCall(__builtin_return_address(0));
     return system(folder, name, flags, mode);
 }
 
 ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
     static const auto system = systemCall<ssize_t (*)(void*, size_t, unsigned)>("getrandom");
-    beforeCall();
+    beforeCall(__builtin_return_address(0));
     return system(buffer, size, flags);
 }
 
@@ -369,6 +383,7 @@ TEST_F(FileReplaceLinkProtectionTest, LinkTheKernelProtectsIsRefused) {
 TEST_F(FileReplaceLinkProtectionTest, LinkPlantedDuringTheSaveIsNeverFollowed) {
     int refused = 0;
     for (int calls = 1;; ++calls) {
+        writeFile("system.conf", "system");
         landStepAfter(calls, [] { plant("shared/new.conf"); });
         const Result saved = replace("shared/new.conf", "mine");
         const bool landed = stepLanded();
@@ -513,25 +528,43 @@ TEST_F(FileReplaceTest, FolderIsSyncedAfterTheRename) {
 
 // Another save can rename over the name between any two steps of a save.
 // The save still lands whole, and a reader holding the old file keeps it
-// whole: no save writes a file that has lost its name.
+// whole: no save writes a file that has lost its name. A file with a second
+// name is written in place, but only while the name still holds it.
 TEST_F(FileReplaceTest, SaveRacingAnotherSaveLandsWholeAndLeavesTheOldFileWhole) {
-    int landings = 0;
-    for (int calls = 1;; ++calls) {
-        writeFile("shared.conf", "ORIGINAL-CONTENT");
-        const int reader = ::open("shared.conf", O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(reader, 0);
-        landStepAfter(calls, [] { EXPECT_EQ(replace("shared.conf", "OTHER-SAVE"), Result::Ok); });
-        EXPECT_EQ(replace("shared.conf", "MY-SAVE-DONE-LAST"), Result::Ok) << calls;
-        const bool landed = stepLanded();
-        EXPECT_EQ(readFile("shared.conf"), "MY-SAVE-DONE-LAST") << calls;
-        EXPECT_EQ(readFrom(reader), "ORIGINAL-CONTENT") << calls;
-        ::close(reader);
-        EXPECT_EQ(folderEntries(), (Names{"shared.conf"})) << calls;
-        if (!landed)
-            break;
-        ++landings;
+    for (const bool secondName : {false, true}) {
+        int landings = 0;
+        for (int calls = 1;; ++calls) {
+            const std::string where = (secondName ? "second name, " : "") + std::to_string(calls);
+            fs::remove("second.conf");
+            writeFile("shared.conf", "ORIGINAL-CONTENT");
+            if (secondName) {
+                ASSERT_EQ(link("shared.conf", "second.conf"), 0);
+                writeFile("next.conf", "OTHER-SAVE");
+            }
+            const int reader = ::open("shared.conf", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            landStepAfter(calls, [&] {
+                if (secondName)
+                    EXPECT_EQ(rename("next.conf", "shared.conf"), 0);
+                else
+                    EXPECT_EQ(replace("shared.conf", "OTHER-SAVE"), Result::Ok);
+            });
+            EXPECT_EQ(replace("shared.conf", "MY-SAVE-DONE-LAST"), Result::Ok) << where;
+            const bool landed = stepLanded();
+            EXPECT_EQ(readFile("shared.conf"), "MY-SAVE-DONE-LAST") << where;
+            // Unraced, the file with two names was written in place.
+            EXPECT_EQ(readFrom(reader), landed || !secondName ? "ORIGINAL-CONTENT" : "MY-SAVE-DONE-LAST")
+                << where;
+            ::close(reader);
+            fs::remove("next.conf"); // left when the step did not land
+            const Names entries = secondName ? Names{"second.conf", "shared.conf"} : Names{"shared.conf"};
+            EXPECT_EQ(folderEntries(), entries) << where;
+            if (!landed)
+                break;
+            ++landings;
+        }
+        EXPECT_GE(landings, 3) << secondName;
     }
-    EXPECT_GE(landings, 3);
 }
 
 // Processes and threads saving one file at once, while readers hold it
