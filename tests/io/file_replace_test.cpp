@@ -73,7 +73,10 @@ template <typename Function> Function systemCall(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-const auto systemFstat = systemCall<int (*)(int, struct stat*)>("fstat");
+int systemFstat(int fd, struct stat* info) {
+    static const auto system = systemCall<int (*)(int, struct stat*)>("fstat");
+    return system(fd, info);
+}
 
 // The folders the library synced, as (device, inode).
 std::mutex syncedLock;
