@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 using namespace Engine;
 
@@ -245,24 +247,86 @@ TEST_F(ShaderObjectTest, TheInstalledObjectReadsAndWritesAsAPlainPointer) {
     EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
 }
 
-TEST_F(ShaderObjectTest, AnInstallationEndsWithItsContext) {
-    // Installed in a context of its own, which then ends with its program.
-    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
-    CGLShaderObject ended;
-    ASSERT_TRUE(ended.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
-    ASSERT_TRUE(ended.install());
-    ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
-    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
-    EXPECT_FALSE(ended.installed);
-    abandonGLObjects(ended); // its GL objects went with the context
+namespace {
 
-    // The suite's context installs a program of its own: no override.
-    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+template <typename T> T* deduced(T* pointer) {
+    return pointer;
+}
+
+} // namespace
+
+// installed_object has exactly its declared type, so every use a pointer
+// allows compiles, and reads and writes go to the one pointer.
+TEST_F(ShaderObjectTest, TheInstalledObjectIsAPlainPointer) {
+    static_assert(std::is_same_v<decltype(CGLShaderObject::installed_object), CGLShaderObject*>);
+    CGLShaderObject object;
+    ASSERT_TRUE(object.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(object.install());
+
+    auto copied = CGLShaderObject::installed_object;
+    static_assert(std::is_same_v<decltype(copied), CGLShaderObject*>);
+    EXPECT_EQ(copied, &object);
+    CGLShaderObject*& reference = CGLShaderObject::installed_object;
+    CGLShaderObject** address = &CGLShaderObject::installed_object;
+    EXPECT_EQ(address, &reference);
+    EXPECT_EQ(*address, &object);
+    const bool chosen = object.installed;
+    EXPECT_EQ(chosen ? CGLShaderObject::installed_object : nullptr, &object);
+    EXPECT_EQ(deduced(CGLShaderObject::installed_object), &object);
+    char printed[32] = {}, expected[32] = {};
+    std::snprintf(printed, sizeof printed, "%p", CGLShaderObject::installed_object);
+    std::snprintf(expected, sizeof expected, "%p", static_cast<void*>(&object));
+    EXPECT_STREQ(printed, expected);
+
+    // Taken out and put back through the reference and the standard swaps.
+    CGLShaderObject* held = nullptr;
+    std::swap(CGLShaderObject::installed_object, held);
+    EXPECT_EQ(held, &object);
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(std::exchange(CGLShaderObject::installed_object, held), nullptr);
+    EXPECT_EQ(*address, &object);
+    reference = nullptr;
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    reference = &object;
+    object.uninstall();
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(currentProgram(), 0u);
+}
+
+// The end of a share group ends the program installed in it. The end only
+// clears the program's flag; the rendering thread lets installed_object go at
+// its next install, uninstall or clear, before their checks, so none of
+// them meets an override.
+TEST_F(ShaderObjectTest, AnInstallationEndsWithItsContext) {
     CGLShaderObject next;
     ASSERT_TRUE(next.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
-    ASSERT_TRUE(next.install());
-    EXPECT_EQ(currentProgram(), next.program);
-    next.uninstall();
+    const struct {
+        const char* step;
+        void (*run)(CGLShaderObject& ended, CGLShaderObject& next);
+    } steps[] = {
+        {"install", [](CGLShaderObject&, CGLShaderObject& next) { EXPECT_TRUE(next.install()); }},
+        {"uninstall", [](CGLShaderObject&, CGLShaderObject&) { CGLShaderObject().uninstall(); }},
+        {"clear", [](CGLShaderObject& ended, CGLShaderObject&) { ended.clear(); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        // Installed in a context of its own, which then ends with its program.
+        ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+        CGLShaderObject ended;
+        ASSERT_TRUE(ended.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+        ASSERT_TRUE(ended.install());
+        ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
+        EXPECT_FALSE(ended.installed);
+        EXPECT_EQ(CGLShaderObject::installed_object, &ended) << "left to the rendering thread";
+
+        ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+        s.run(ended, next);
+        EXPECT_EQ(CGLShaderObject::installed_object, next.installed ? &next : nullptr);
+        EXPECT_EQ(currentProgram(), next.installed ? next.program : 0u);
+        if (next.installed)
+            next.uninstall();
+        abandonGLObjects(ended); // its GL objects went with the context
+    }
 }
 
 using ShaderObjectDeathTest = ShaderObjectTest;
