@@ -96,6 +96,9 @@ public:
     // the uniform's type (16 always suffice).
     bool getContent(int location, float* out);
 
+    // False, with the reason in the log, for a program made in another share
+    // group than the current context's: its number names another program
+    // there.
     bool install();
     void uninstall();
     void deInstall() { uninstall(); }

@@ -514,7 +514,18 @@ bool CGLShaderObject::install() {
         fatal(TCodeLocation(__FILE__, "install", __LINE__),
               "overriding previously installed shader object 0x" + PointerToHex(other));
     }
+    // Another group's program of this number would be bound and written.
     const Platform::GLShareGroup group = currentShareGroup();
+    if (madeIn_ && madeIn_ != group) {
+        installed = false;
+        lock.unlock();
+        log.reset();
+        log << "Shader installation of object #" << CString(program) << " failed"
+            << "\n"
+            << "made in another share group than the current context's"
+            << "\n";
+        return false;
+    }
     OpenGLExtPointer::glUseProgramObject(program);
     GLenum error = glGetError();
     installed = error == GL_NO_ERROR;
