@@ -111,8 +111,12 @@ TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheR
             workerDone = true;
         });
         rendering.set_value();
-        unsigned rounds = 0;
+        unsigned rounds = 0, seenInstalled = 0;
         auto render = [&] {
+            // The renderer reads the pointer without a lock, as it compares
+            // it with the program it remembers.
+            if (CGLShaderObject::installed_object == &program)
+                ++seenInstalled;
             if (clearing) {
                 ASSERT_TRUE(
                     cleared.load("", vertexText, uniformFragment, "", GL_TRIANGLES, GL_TRIANGLE_STRIP, 12));
@@ -129,6 +133,7 @@ TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheR
 
         ASSERT_TRUE(ended);
         EXPECT_GT(rounds, 0u);
+        EXPECT_GT(seenInstalled, 0u);
         EXPECT_FALSE(program.installed) << "the end of its group was recorded";
         // The program's group has ended: the next round lets it go, and
         // nothing of it is bound or written here.
