@@ -412,33 +412,36 @@ TEST(OpenGLTables, SizedFormatsByChannelCount) {
     }
 }
 
-TEST_F(OpenGLTest, UploadsIntoACapturedTextureKeepItsNameOnlyForItsShape) {
-    CGLTextureObject t;
-    gl.capture(t, 4, 4);
-    unsigned captured = t.gl_name;
-    ASSERT_NE(captured, 0u);
-    CImage square = filled(4, 4, 4, 60);
-    ASSERT_TRUE(gl.textureObject(t, square, FilterNearestLinear, 1));
-    EXPECT_EQ(t.effectiveName(), captured) << "the captured texture takes the content";
-    EXPECT_EQ(t.gl_name, 0u) << "the table owns the name now";
-    std::vector<unsigned char> back = rgbaOf(GL_TEXTURE_2D, captured);
-    EXPECT_EQ(std::memcmp(back.data(), square.getData(), 64), 0);
-    gl.discardObject(t);
-    EXPECT_FALSE(textureExists(captured));
-
-    gl.capture(t, 4, 4);
-    captured = t.gl_name;
-    CImage line = filled(8, 1, 3, 61);
-    ASSERT_TRUE(gl.textureObject(t, line, FilterNearestLinear, 1));
-    EXPECT_NE(t.effectiveName(), captured);
-    EXPECT_TRUE(textureExists(captured)) << "a captured texture is its caller's to delete";
-    glDeleteTextures(1, &captured);
-    glBindTexture(GL_TEXTURE_1D, t.effectiveName());
-    GLint width = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &width);
-    glBindTexture(GL_TEXTURE_1D, 0);
-    EXPECT_EQ(width, 8);
-    gl.discardObject(t);
+// New content never goes into a captured texture, whatever its shape: the
+// table would share it and delete it with its last user, while copies of
+// the object may still name it.
+TEST_F(OpenGLTest, UploadsIntoACapturedTextureGoIntoANewTexture) {
+    CImage square = filled(4, 4, 4, 60), line = filled(8, 1, 3, 61);
+    for (const CImage* image : {&square, &line}) {
+        const bool flat = image == &line;
+        SCOPED_TRACE(flat ? "1-D" : "2-D");
+        CGLTextureObject t;
+        gl.capture(t, 4, 4);
+        const unsigned captured = t.gl_name;
+        ASSERT_NE(captured, 0u);
+        ASSERT_TRUE(gl.textureObject(t, *image, FilterNearestLinear, 1));
+        EXPECT_NE(t.effectiveName(), captured);
+        EXPECT_EQ(t.gl_name, 0u) << "the object names its table entry now";
+        const unsigned target = flat ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+        glBindTexture(target, t.effectiveName());
+        GLint width = 0;
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(target, 0);
+        EXPECT_EQ(width, flat ? 8 : 4);
+        if (!flat) {
+            std::vector<unsigned char> back = rgbaOf(GL_TEXTURE_2D, t.effectiveName());
+            ASSERT_EQ(back.size(), 64u);
+            EXPECT_EQ(std::memcmp(back.data(), square.getData(), 64), 0);
+        }
+        gl.discardObject(t);
+        EXPECT_TRUE(textureExists(captured)) << "a captured texture is its caller's to delete";
+        glDeleteTextures(1, &captured);
+    }
 }
 
 // Textures go with the last context sharing them: the table forgets their
@@ -694,20 +697,40 @@ TEST_F(OpenGLTest, CapturedTexturesStayWhileCopiesNameThem) {
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
 }
 
-// A copy of a captured texture whose texture the table has taken over names
-// a shared texture: new content in the copy goes into a new texture.
-TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesTheSharedTextureItNames) {
+// Copies of a captured texture object name one texture, which the table
+// never takes over: content loaded into one copy goes into a texture of its
+// own, so a capture into another copy writes no texture the table shares,
+// and the captured texture outlives the users of that content.
+TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesASharedTexture) {
     CImage first = filled(4, 4, 4, 170), second = filled(4, 4, 4, 180);
-    CGLTextureObject t;
+    CGLTextureObject t, sharer;
     gl.capture(t, 4, 4);
-    CGLTextureObject copy = t;
+    const CGLTextureObject copy = t;
+    const unsigned captured = copy.gl_name;
     ASSERT_TRUE(gl.textureObject(t, first, FilterNearestLinear, 1));
-    ASSERT_EQ(t.effectiveName(), copy.gl_name);
-    EXPECT_TRUE(gl.textureObject(copy, second, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
-    EXPECT_NE(copy.effectiveName(), t.effectiveName());
-    ASSERT_TRUE(textureExists(t.effectiveName()));
-    EXPECT_TRUE(holds(t.effectiveName(), first));
-    EXPECT_TRUE(holds(copy.effectiveName(), second));
+    ASSERT_TRUE(gl.textureObject(sharer, first, FilterNearestLinear, 1));
+    EXPECT_EQ(sharer.effectiveName(), t.effectiveName());
+    EXPECT_NE(t.effectiveName(), captured);
+
+    CGLTextureObject recapture = copy;
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    gl.capture(recapture, 4, 4);
+    EXPECT_EQ(recapture.gl_name, captured);
+    EXPECT_TRUE(holds(sharer.effectiveName(), first)) << "the capture wrote the shared texture";
     gl.discardObject(t);
-    gl.discardObject(copy);
+    gl.discardObject(sharer);
+    EXPECT_TRUE(textureExists(captured));
+    std::vector<unsigned char> frame = rgbaOf(GL_TEXTURE_2D, captured);
+    ASSERT_EQ(frame.size(), 64u);
+    EXPECT_EQ(frame[0], 255);
+
+    // New content into a copy goes into a texture of its own as well.
+    EXPECT_TRUE(gl.textureObject(recapture, second, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_NE(recapture.effectiveName(), captured);
+    EXPECT_TRUE(holds(recapture.effectiveName(), second));
+    EXPECT_TRUE(textureExists(captured));
+    gl.discardObject(recapture);
+    glDeleteTextures(1, &captured);
 }

@@ -245,10 +245,9 @@ public:
     // The key includes each image's shape and content type, so equal bytes
     // of another shape do not share. Loading new content into an object that
     // holds an entry releases that entry first; its other users keep it.
-    // A captured texture takes new content in place when it is 2-D and of
-    // the current share group; otherwise the content goes into a new
-    // texture, and the captured one is left, never deleted, for copies of
-    // the object that still name it (it ends with its share group).
+    // New content into a captured texture goes into a new texture too: the
+    // captured one is left, never written or deleted, for copies of the
+    // object that still name it (it ends with its share group).
     // False with ERR_BAD_IMAGE for 0 or more than 6 images or channels
     // outside 1..4 (the object is left empty); false without change for
     // null images.

@@ -463,23 +463,16 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // New content: the object lets go of what it shared, so the other users
     // keep their texture unchanged.
     releaseEntry(t);
-    // A captured texture takes the content in place; it is two-dimensional,
-    // so content of another shape goes into a new texture instead. Its
-    // number names another texture, or none, in another group, and names a
-    // shared texture here once the table has taken it over through a copy
-    // of this object: neither is written. A captured texture left behind is
-    // not deleted either, since copies of the object may still name it: it
-    // lives until its group ends.
-    const unsigned captured = t.gl_name;
-    const bool foreign = captured && t.gl_group && t.gl_group != group;
-    const bool sharedHere = captured && !foreign && table.lookupIdent(captured);
-    unsigned name = foreign || sharedHere || type != Texture2D ? 0 : captured;
-    const bool fresh = !name;
-    if (fresh) {
-        glGenTextures(1, &name);
-        if (!name)
-            QUILL_THROW("OpenGL context not properly set up");
-    }
+    // The content goes into a new texture, also for a captured one: copies
+    // of the object may still name the captured texture and capture into it
+    // again, so the table must neither share it with other objects nor
+    // delete it with its last user. It is left as it is and ends with its
+    // share group.
+    unsigned name = 0;
+    glGenTextures(1, &name);
+    if (!name)
+        QUILL_THROW("OpenGL context not properly set up");
+    const int previousType = t.type;
     t.type = type;
 
     std::vector<CImage> aligned;
@@ -533,11 +526,9 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
         t.gl_name = 0;
         t.gl_group = 0;
     } else {
-        // Only a name made here is deleted: the object keeps its captured
-        // texture, if it had one.
-        if (fresh)
-            glDeleteTextures(1, &name);
-        t.type = captured ? Texture2D : NoTexture;
+        // The object keeps its captured texture, if it had one.
+        glDeleteTextures(1, &name);
+        t.type = t.gl_name ? previousType : NoTexture;
         if (reportCode)
             error_code = ERR_GENERAL_FAULT;
         return false;
