@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 using namespace Engine;
 
@@ -245,24 +247,86 @@ TEST_F(ShaderObjectTest, TheInstalledObjectReadsAndWritesAsAPlainPointer) {
     EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
 }
 
-TEST_F(ShaderObjectTest, AnInstallationEndsWithItsContext) {
-    // Installed in a context of its own, which then ends with its program.
-    ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
-    CGLShaderObject ended;
-    ASSERT_TRUE(ended.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
-    ASSERT_TRUE(ended.install());
-    ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
-    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
-    EXPECT_FALSE(ended.installed);
-    abandonGLObjects(ended); // its GL objects went with the context
+namespace {
 
-    // The suite's context installs a program of its own: no override.
-    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+template <typename T> T* deduced(T* pointer) {
+    return pointer;
+}
+
+} // namespace
+
+// installed_object has exactly its declared type, so every use a pointer
+// allows compiles, and reads and writes go to the one pointer.
+TEST_F(ShaderObjectTest, TheInstalledObjectIsAPlainPointer) {
+    static_assert(std::is_same_v<decltype(CGLShaderObject::installed_object), CGLShaderObject*>);
+    CGLShaderObject object;
+    ASSERT_TRUE(object.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+    ASSERT_TRUE(object.install());
+
+    auto copied = CGLShaderObject::installed_object;
+    static_assert(std::is_same_v<decltype(copied), CGLShaderObject*>);
+    EXPECT_EQ(copied, &object);
+    CGLShaderObject*& reference = CGLShaderObject::installed_object;
+    CGLShaderObject** address = &CGLShaderObject::installed_object;
+    EXPECT_EQ(address, &reference);
+    EXPECT_EQ(*address, &object);
+    const bool chosen = object.installed;
+    EXPECT_EQ(chosen ? CGLShaderObject::installed_object : nullptr, &object);
+    EXPECT_EQ(deduced(CGLShaderObject::installed_object), &object);
+    char printed[32] = {}, expected[32] = {};
+    std::snprintf(printed, sizeof printed, "%p", CGLShaderObject::installed_object);
+    std::snprintf(expected, sizeof expected, "%p", static_cast<void*>(&object));
+    EXPECT_STREQ(printed, expected);
+
+    // Taken out and put back through the reference and the standard swaps.
+    CGLShaderObject* held = nullptr;
+    std::swap(CGLShaderObject::installed_object, held);
+    EXPECT_EQ(held, &object);
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(std::exchange(CGLShaderObject::installed_object, held), nullptr);
+    EXPECT_EQ(*address, &object);
+    reference = nullptr;
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    reference = &object;
+    object.uninstall();
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(currentProgram(), 0u);
+}
+
+// The end of a share group ends the program installed in it. The end only
+// clears the program's flag; the rendering thread lets installed_object go at
+// its next install, uninstall or clear, before their checks, so none of
+// them meets an override.
+TEST_F(ShaderObjectTest, AnInstallationEndsWithItsContext) {
     CGLShaderObject next;
     ASSERT_TRUE(next.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
-    ASSERT_TRUE(next.install());
-    EXPECT_EQ(currentProgram(), next.program);
-    next.uninstall();
+    const struct {
+        const char* step;
+        void (*run)(CGLShaderObject& ended, CGLShaderObject& next);
+    } steps[] = {
+        {"install", [](CGLShaderObject&, CGLShaderObject& next) { EXPECT_TRUE(next.install()); }},
+        {"uninstall", [](CGLShaderObject&, CGLShaderObject&) { CGLShaderObject().uninstall(); }},
+        {"clear", [](CGLShaderObject& ended, CGLShaderObject&) { ended.clear(); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        // Installed in a context of its own, which then ends with its program.
+        ASSERT_NE(Platform::createGLContext(device, nullptr), nullptr);
+        CGLShaderObject ended;
+        ASSERT_TRUE(ended.load(sharedText, vertexText, fragmentText, "", 4, 5, 12));
+        ASSERT_TRUE(ended.install());
+        ASSERT_TRUE(Platform::deleteGLContext(Platform::currentGLContext()));
+        EXPECT_FALSE(ended.installed);
+        EXPECT_EQ(CGLShaderObject::installed_object, &ended) << "left to the rendering thread";
+
+        ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+        s.run(ended, next);
+        EXPECT_EQ(CGLShaderObject::installed_object, next.installed ? &next : nullptr);
+        EXPECT_EQ(currentProgram(), next.installed ? next.program : 0u);
+        if (next.installed)
+            next.uninstall();
+        abandonGLObjects(ended); // its GL objects went with the context
+    }
 }
 
 using ShaderObjectDeathTest = ShaderObjectTest;
@@ -306,6 +370,91 @@ TEST_F(ShaderObjectTest, ProgramsOfAnotherGroupLeaveThisGroupsObjectsAlone) {
     first.clear();
     second.clear();
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+    ASSERT_TRUE(Platform::deleteGLContext(other));
+}
+
+namespace {
+
+// One uniform of each setter's type, all of them read.
+const char* const everySetterFragment =
+    "uniform int i; uniform float f; uniform vec3 v3; uniform vec4 v4; uniform mat3 m3; uniform mat4 m4;\n"
+    "void main() { gl_FragColor = vec4(float(i) + f) + vec4(v3 + m3[0], 1.0) + v4 + m4[0]; }\n";
+
+struct SetterCase {
+    const char* name;
+    unsigned floats;
+    bool (*set)(CGLShaderVariable& variable, const float* values);
+};
+
+const SetterCase setterCases[] = {
+    {"i", 1, [](CGLShaderVariable& v, const float* x) { return v.seti(static_cast<int>(x[0])); }},
+    {"f", 1, [](CGLShaderVariable& v, const float* x) { return v.setf(x[0]); }},
+    {"v3", 3, [](CGLShaderVariable& v, const float* x) { return v.set3fv(x); }},
+    {"v4", 4, [](CGLShaderVariable& v, const float* x) { return v.set4fv(x); }},
+    {"m3", 9, [](CGLShaderVariable& v, const float* x) { return v.setMatrix3fv(x); }},
+    {"m4", 16, [](CGLShaderVariable& v, const float* x) { return v.setMatrix4fv(x); }},
+};
+
+} // namespace
+
+// A fresh share group numbers its programs from the start again, so a
+// program of group A used while a context of group B is current would bind
+// and write B's program of its number. Installing it there is refused, and
+// its setters, which install, change nothing in B.
+TEST_F(ShaderObjectTest, AProgramUsedWhileAnotherGroupIsCurrentLeavesThatGroupsProgramAlone) {
+    CGLShaderObject::suppressWarnings();
+    Platform::GLContext own = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(own, nullptr);
+    CGLShaderObject inA;
+    ASSERT_TRUE(inA.load("", vertexText, everySetterFragment, "", 4, 5, 12)) << inA.report().c_str();
+    Platform::GLContext other = Platform::createGLContext(device, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(Platform::glShareGroup(own), Platform::glShareGroup(other));
+    CGLShaderObject inB;
+    ASSERT_TRUE(inB.load("", vertexText, everySetterFragment, "", 4, 5, 12)) << inB.report().c_str();
+    ASSERT_EQ(inB.program, inA.program);
+
+    float ones[16], twos[16];
+    for (unsigned k = 0; k < 16; ++k) {
+        ones[k] = 1.f;
+        twos[k] = 2.f;
+    }
+    for (const SetterCase& c : setterCases) {
+        SCOPED_TRACE(c.name);
+        CGLShaderVariable ofB = inB.locate(c.name);
+        CGLShaderVariable ofA = inA.locate(c.name);
+        ASSERT_NE(ofB.location, -1);
+        ASSERT_EQ(ofA.location, ofB.location);
+        ASSERT_TRUE(c.set(ofB, ones));
+        EXPECT_FALSE(c.set(ofA, twos)) << "A's program is not installed in B";
+        EXPECT_EQ(currentProgram(), 0u);
+        EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+        float kept[16] = {};
+        ASSERT_TRUE(inB.getContent(ofB.location, kept));
+        for (unsigned k = 0; k < c.floats; ++k)
+            EXPECT_EQ(kept[k], 1.f) << "component " << k;
+    }
+
+    inA.report();
+    EXPECT_FALSE(inA.install());
+    EXPECT_FALSE(inA.installed);
+    EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    EXPECT_EQ(currentProgram(), 0u);
+    const CString log = inA.report();
+    const std::string failed = "Shader installation of object #" + std::to_string(inA.program) + " failed\n";
+    EXPECT_TRUE(contains(log, failed.c_str())) << log.c_str();
+    // In its own group it installs as ever.
+    ASSERT_TRUE(Platform::makeGLCurrent(device, own));
+    ASSERT_TRUE(inA.install()) << inA.report().c_str();
+    EXPECT_EQ(currentProgram(), inA.program);
+    inA.uninstall();
+
+    inA.clear();
+    ASSERT_TRUE(Platform::makeGLCurrent(device, other));
+    inB.clear();
+    CGLShaderObject::enableFailureWarning();
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+    ASSERT_TRUE(Platform::deleteGLContext(own));
     ASSERT_TRUE(Platform::deleteGLContext(other));
 }
 

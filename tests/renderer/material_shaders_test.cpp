@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Engine;
@@ -945,4 +946,32 @@ TEST_F(MaterialRendererTest, ProgramsEndWithTheLastContextSharingThem) {
     other.renderer.destroyContext();
     EXPECT_EQ(COpenGL::shader_cache.count, before);
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}
+
+// The group of the program in use ends on another thread, which takes the
+// program's cache entry with it. The renderer lets that program go at its
+// next draw or unbinding, and never uses the ended entry again.
+TEST_F(MaterialRendererTest, ProgramsOfAGroupEndingOnAnotherThreadAreLetGo) {
+    CMaterialConfiguration m = drawMaterial(1);
+    m.layers[0].flags = TMaterialLayer::ClampS | TMaterialLayer::ClampT | TMaterialLayer::ClampR;
+    const unsigned before = COpenGL::shader_cache.count;
+    for (bool drawing : {true, false}) {
+        SCOPED_TRACE(drawing ? "drawing again" : "unbinding");
+        ContextOfItsOwn first(device);
+        first.drawAndCheck(m);
+        ASSERT_NE(CGLShaderObject::installed_object, nullptr);
+        ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+        std::thread([&] { first.renderer.destroyContext(); }).join();
+        EXPECT_EQ(COpenGL::shader_cache.count, before);
+
+        if (drawing) {
+            first.start(device);
+            first.drawAndCheck(m);
+        }
+        first.renderer.unbindAll();
+        EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+        first.renderer.destroyContext();
+        ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+    }
+    EXPECT_EQ(COpenGL::shader_cache.count, before);
 }

@@ -412,32 +412,36 @@ TEST(OpenGLTables, SizedFormatsByChannelCount) {
     }
 }
 
-TEST_F(OpenGLTest, UploadsIntoACapturedTextureKeepItsNameOnlyForItsShape) {
-    CGLTextureObject t;
-    gl.capture(t, 4, 4);
-    unsigned captured = t.gl_name;
-    ASSERT_NE(captured, 0u);
-    CImage square = filled(4, 4, 4, 60);
-    ASSERT_TRUE(gl.textureObject(t, square, FilterNearestLinear, 1));
-    EXPECT_EQ(t.effectiveName(), captured) << "the captured texture takes the content";
-    EXPECT_EQ(t.gl_name, 0u) << "the table owns the name now";
-    std::vector<unsigned char> back = rgbaOf(GL_TEXTURE_2D, captured);
-    EXPECT_EQ(std::memcmp(back.data(), square.getData(), 64), 0);
-    gl.discardObject(t);
-    EXPECT_FALSE(textureExists(captured));
-
-    gl.capture(t, 4, 4);
-    captured = t.gl_name;
-    CImage line = filled(8, 1, 3, 61);
-    ASSERT_TRUE(gl.textureObject(t, line, FilterNearestLinear, 1));
-    EXPECT_NE(t.effectiveName(), captured);
-    EXPECT_FALSE(textureExists(captured));
-    glBindTexture(GL_TEXTURE_1D, t.effectiveName());
-    GLint width = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &width);
-    glBindTexture(GL_TEXTURE_1D, 0);
-    EXPECT_EQ(width, 8);
-    gl.discardObject(t);
+// New content never goes into a captured texture, whatever its shape: the
+// table would share it and delete it with its last user, while copies of
+// the object may still name it.
+TEST_F(OpenGLTest, UploadsIntoACapturedTextureGoIntoANewTexture) {
+    CImage square = filled(4, 4, 4, 60), line = filled(8, 1, 3, 61);
+    for (const CImage* image : {&square, &line}) {
+        const bool flat = image == &line;
+        SCOPED_TRACE(flat ? "1-D" : "2-D");
+        CGLTextureObject t;
+        gl.capture(t, 4, 4);
+        const unsigned captured = t.gl_name;
+        ASSERT_NE(captured, 0u);
+        ASSERT_TRUE(gl.textureObject(t, *image, FilterNearestLinear, 1));
+        EXPECT_NE(t.effectiveName(), captured);
+        EXPECT_EQ(t.gl_name, 0u) << "the object names its table entry now";
+        const unsigned target = flat ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+        glBindTexture(target, t.effectiveName());
+        GLint width = 0;
+        glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
+        glBindTexture(target, 0);
+        EXPECT_EQ(width, flat ? 8 : 4);
+        if (!flat) {
+            std::vector<unsigned char> back = rgbaOf(GL_TEXTURE_2D, t.effectiveName());
+            ASSERT_EQ(back.size(), 64u);
+            EXPECT_EQ(std::memcmp(back.data(), square.getData(), 64), 0);
+        }
+        gl.discardObject(t);
+        EXPECT_TRUE(textureExists(captured)) << "a captured texture is its caller's to delete";
+        glDeleteTextures(1, &captured);
+    }
 }
 
 // Textures go with the last context sharing them: the table forgets their
@@ -568,7 +572,7 @@ TEST_F(OpenGLTest, ShareGroupsAliveTogetherKeepTheirOwnTextures) {
 // A captured texture is named in the share group it was captured in. Used in
 // another group, whose textures take the same numbers, it is made afresh
 // there: the other group's texture of that number is neither written nor
-// deleted, and the old texture goes only in its own group.
+// deleted, and the old texture stays in its own group.
 TEST_F(OpenGLTest, CapturedTexturesUsedInAnotherGroupLeaveThatGroupsTexturesAlone) {
     const int before = texturesLoaded();
     CImage inB = filled(4, 4, 4, 140), alsoInB = filled(4, 4, 4, 150), uploaded = filled(4, 4, 4, 160);
@@ -606,14 +610,13 @@ TEST_F(OpenGLTest, CapturedTexturesUsedInAnotherGroupLeaveThatGroupsTexturesAlon
     EXPECT_TRUE(holds(shared.effectiveName(), inB));
     EXPECT_TRUE(holds(other.effectiveName(), alsoInB));
 
-    // A's captures go once a context of A is current again.
+    // A's captures stay in A, whatever runs there.
     ASSERT_TRUE(a.linkCallingThread());
-    EXPECT_TRUE(textureExists(shotName));
-    EXPECT_TRUE(textureExists(secondShotName));
     const unsigned keptName = keptInA.effectiveName();
     a.discardObject(keptInA);
-    for (unsigned name : {shotName, secondShotName, keptName})
-        EXPECT_FALSE(textureExists(name)) << name;
+    EXPECT_FALSE(textureExists(keptName));
+    for (unsigned name : {shotName, secondShotName})
+        EXPECT_TRUE(textureExists(name)) << name;
     a.destroyContext();
 
     ASSERT_TRUE(b.linkCallingThread());
@@ -625,20 +628,109 @@ TEST_F(OpenGLTest, CapturedTexturesUsedInAnotherGroupLeaveThatGroupsTexturesAlon
     ASSERT_TRUE(Platform::makeGLCurrent(device, context));
 }
 
-// A copy of a captured texture whose texture the table has taken over names
-// a shared texture: new content in the copy goes into a new texture.
-TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesTheSharedTextureItNames) {
+// Copies of a captured texture object name one texture. One copy moved on,
+// captured or loaded in another share group, or given content of another
+// shape, gets a fresh texture; the captured one is never deleted, so the
+// copies left behind keep it, whatever runs in its group afterwards.
+TEST_F(OpenGLTest, CapturedTexturesStayWhileCopiesNameThem) {
+    const int before = texturesLoaded();
+    const CImage square = filled(4, 4, 4, 190), line = filled(8, 1, 3, 191);
+    // Where the moved copy goes; it ends up in B, or in A again.
+    const struct {
+        const char* route;
+        bool toB;
+        void (*move)(COpenGL& there, CGLTextureObject& t, const CImage& square, const CImage& line);
+    } routes[] = {
+        {"captured again in another group", true,
+         [](COpenGL& b, CGLTextureObject& t, const CImage&, const CImage&) { b.capture(t, 4, 4); }},
+        {"loaded in another group", true,
+         [](COpenGL& b, CGLTextureObject& t, const CImage& square, const CImage&) {
+             EXPECT_TRUE(b.textureObject(t, square, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+         }},
+        {"given content of another shape", false,
+         [](COpenGL& a, CGLTextureObject& t, const CImage&, const CImage& line) {
+             EXPECT_TRUE(a.textureObject(t, line, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+         }},
+    };
+    unsigned char seed = 200;
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        COpenGL a, b;
+        ASSERT_NO_FATAL_FAILURE(startOwnGroup(a, device));
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        CGLTextureObject t;
+        a.capture(t, 4, 4);
+        const CGLTextureObject copy = t;
+        ASSERT_NE(copy.gl_name, 0u);
+        ASSERT_NO_FATAL_FAILURE(startOwnGroup(b, device));
+        COpenGL& there = r.toB ? b : a;
+        ASSERT_TRUE(there.linkCallingThread());
+        r.move(there, t, square, line);
+        EXPECT_NE(t.effectiveName(), 0u);
+
+        // Back in A, uploads and captures run there as ever.
+        ASSERT_TRUE(a.linkCallingThread());
+        CGLTextureObject upload, shot;
+        ASSERT_TRUE(a.textureObject(upload, filled(4, 4, 4, seed++), FilterNearestLinear, 1));
+        a.capture(shot, 4, 4);
+        EXPECT_TRUE(textureExists(copy.gl_name));
+        std::vector<unsigned char> kept = rgbaOf(GL_TEXTURE_2D, copy.gl_name);
+        EXPECT_EQ(kept.size(), 64u);
+        for (std::size_t p = 0; p + 3 < kept.size(); p += 4)
+            EXPECT_TRUE(kept[p] == 0 && kept[p + 1] == 0 && kept[p + 2] == 255) << "pixel " << p / 4;
+        EXPECT_NE(upload.effectiveName(), copy.gl_name);
+        EXPECT_NE(shot.gl_name, copy.gl_name);
+
+        // Captured textures are their caller's to delete.
+        a.discardObject(upload);
+        for (unsigned name : {copy.gl_name, shot.gl_name})
+            glDeleteTextures(1, &name);
+        ASSERT_TRUE(there.linkCallingThread());
+        there.discardObject(t);
+        glDeleteTextures(1, &t.gl_name);
+        a.destroyContext();
+        b.destroyContext();
+    }
+    EXPECT_EQ(texturesLoaded(), before);
+    ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+}
+
+// Copies of a captured texture object name one texture, which the table
+// never takes over: content loaded into one copy goes into a texture of its
+// own, so a capture into another copy writes no texture the table shares,
+// and the captured texture outlives the users of that content.
+TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesASharedTexture) {
     CImage first = filled(4, 4, 4, 170), second = filled(4, 4, 4, 180);
-    CGLTextureObject t;
+    CGLTextureObject t, sharer;
     gl.capture(t, 4, 4);
-    CGLTextureObject copy = t;
+    const CGLTextureObject copy = t;
+    const unsigned captured = copy.gl_name;
     ASSERT_TRUE(gl.textureObject(t, first, FilterNearestLinear, 1));
-    ASSERT_EQ(t.effectiveName(), copy.gl_name);
-    EXPECT_TRUE(gl.textureObject(copy, second, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
-    EXPECT_NE(copy.effectiveName(), t.effectiveName());
-    ASSERT_TRUE(textureExists(t.effectiveName()));
-    EXPECT_TRUE(holds(t.effectiveName(), first));
-    EXPECT_TRUE(holds(copy.effectiveName(), second));
+    ASSERT_TRUE(gl.textureObject(sharer, first, FilterNearestLinear, 1));
+    EXPECT_EQ(sharer.effectiveName(), t.effectiveName());
+    EXPECT_NE(t.effectiveName(), captured);
+
+    CGLTextureObject recapture = copy;
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    gl.capture(recapture, 4, 4);
+    EXPECT_EQ(recapture.gl_name, captured);
+    EXPECT_TRUE(holds(sharer.effectiveName(), first)) << "the capture wrote the shared texture";
     gl.discardObject(t);
-    gl.discardObject(copy);
+    gl.discardObject(sharer);
+    EXPECT_TRUE(textureExists(captured));
+    std::vector<unsigned char> frame = rgbaOf(GL_TEXTURE_2D, captured);
+    ASSERT_EQ(frame.size(), 64u);
+    EXPECT_EQ(frame[0], 255);
+
+    // New content into a copy goes into a texture of its own as well.
+    EXPECT_TRUE(gl.textureObject(recapture, second, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
+    EXPECT_NE(recapture.effectiveName(), captured);
+    EXPECT_TRUE(holds(recapture.effectiveName(), second));
+    EXPECT_TRUE(textureExists(captured));
+    gl.discardObject(recapture);
+    glDeleteTextures(1, &captured);
 }

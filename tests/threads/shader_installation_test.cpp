@@ -73,9 +73,10 @@ TEST_F(ShaderInstallationThreadsTest, GroupsEndingOnAWorkerLeaveTheRenderersInst
 
 // A group ends on a worker while the rendering thread keeps using the
 // program installed in it, from a context of another group: the worker's end
-// handler forgets that installation while the renderer reads and writes the
-// program's installed flag. Both ways the renderer touches the flag run: a
-// uniform's setter, and clearing the program.
+// handler records the end, clearing the program's installed flag, while the
+// renderer reads the flag, installs, uninstalls and clears, and so lets the
+// installation go. Both ways the renderer meets the installation run: a
+// uniform's setter, and clearing programs.
 TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheRendererUses) {
     gl_extensions.initialize(device);
     ASSERT_TRUE(gl_extensions.init(0x40));
@@ -93,11 +94,13 @@ TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheR
         ASSERT_TRUE(program.install());
 
         // Another group's context on this thread: the program stays the
-        // installed one until its own group ends.
+        // installed one until its own group ends. A program of this group
+        // is what the renderer clears meanwhile.
         Platform::GLContext other = Platform::createGLContext(device, nullptr);
         ASSERT_NE(other, nullptr);
         ASSERT_NE(Platform::glShareGroup(other), Platform::glShareGroup(ending));
         ASSERT_EQ(CGLShaderObject::installed_object, &program);
+        CGLShaderObject cleared;
 
         std::promise<void> rendering;
         std::atomic<bool> workerDone{false};
@@ -108,20 +111,36 @@ TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheR
             workerDone = true;
         });
         rendering.set_value();
-        unsigned rounds = 0;
-        do {
-            if (clearing)
-                program.clear();
-            else
+        unsigned rounds = 0, seenInstalled = 0;
+        auto render = [&] {
+            // The renderer reads the pointer without a lock, as it compares
+            // it with the program it remembers.
+            if (CGLShaderObject::installed_object == &program)
+                ++seenInstalled;
+            if (clearing) {
+                ASSERT_TRUE(
+                    cleared.load("", vertexText, uniformFragment, "", GL_TRIANGLES, GL_TRIANGLE_STRIP, 12));
+                cleared.clear();
+            } else {
                 level.setf(0.5f);
+            }
             ++rounds;
-        } while (!workerDone);
+        };
+        do
+            render();
+        while (!workerDone && !HasFatalFailure());
         worker.join();
 
         ASSERT_TRUE(ended);
         EXPECT_GT(rounds, 0u);
-        EXPECT_EQ(CGLShaderObject::installed_object, nullptr) << "the end of its group forgets the program";
-        EXPECT_FALSE(program.installed);
+        EXPECT_GT(seenInstalled, 0u);
+        EXPECT_FALSE(program.installed) << "the end of its group was recorded";
+        // The program's group has ended: the next round lets it go, and
+        // nothing of it is bound or written here.
+        render();
+        EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+        EXPECT_FALSE(level.setf(0.5f));
+        EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), 0u);
         abandonGLObjects(program); // its GL objects went with its group
         ASSERT_TRUE(Platform::deleteGLContext(other));
         CGLShaderObject::enableFailureWarning();

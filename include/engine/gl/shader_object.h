@@ -9,7 +9,6 @@
 // Failures of loading, lookup and installation give false, 0 or location -1
 // and leave readable text in the object's log, which report() hands out.
 
-#include "engine/gl/atomic_pointer.h"
 #include "platform/gl_context.h"
 #include "string/str_class.h"
 #include "string/string_buffer.h"
@@ -56,11 +55,11 @@ public:
     // that ends the share group of an installation clears it too.
     bool installed = false;
 
-    // The installed object, used as a plain pointer; null again once the
-    // last context of the share group it was installed in has ended, since
-    // its program ended there. Any thread may read it: the thread that ends
-    // that group, which need not be the one that installed, clears it.
-    static CAtomicPointer<CGLShaderObject> installed_object;
+    // The installed object. Written only by the rendering thread: when the
+    // share group it was installed in ends on another thread, it is
+    // uninstalled there (its installed flag cleared), and this pointer goes
+    // null at the rendering thread's next install, uninstall or clear.
+    static CGLShaderObject* installed_object;
     static bool warn_on_failure;    // failed uniform lookups show a message box
     static bool forget_on_destruct; // destructors leave the GL objects alone
 
@@ -97,6 +96,9 @@ public:
     // the uniform's type (16 always suffice).
     bool getContent(int location, float* out);
 
+    // False, with the reason in the log, for a program made in another share
+    // group than the current context's: its number names another program
+    // there.
     bool install();
     void uninstall();
     void deInstall() { uninstall(); }

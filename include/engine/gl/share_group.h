@@ -22,4 +22,9 @@ Platform::GLShareGroup currentShareGroup();
 // The object is empty afterwards and is no longer the installed one.
 void abandonGLObjects(CGLShaderObject& program);
 
+// On the rendering thread, before it reads CGLShaderObject::installed_object:
+// an installation whose share group ended on another thread is let go of,
+// as the thread's next install, uninstall or clear would.
+void settleInstallation();
+
 } // namespace Engine

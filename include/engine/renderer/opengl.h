@@ -245,9 +245,9 @@ public:
     // The key includes each image's shape and content type, so equal bytes
     // of another shape do not share. Loading new content into an object that
     // holds an entry releases that entry first; its other users keep it.
-    // A captured texture takes new content in place when it is 2-D and of
-    // the current share group; captured in another group, it is released
-    // there as capture() does and the content goes into a new texture.
+    // New content into a captured texture goes into a new texture too: the
+    // captured one is left, never written or deleted, for copies of the
+    // object that still name it (it ends with its share group).
     // False with ERR_BAD_IMAGE for 0 or more than 6 images or channels
     // outside 1..4 (the object is left empty); false without change for
     // null images.
@@ -297,8 +297,8 @@ public:
     // Copies the lower-left width x height of the frame buffer into t's
     // texture, making a new 2-D texture outside the table when t has none,
     // shares a table entry (which it then releases) or was captured in
-    // another share group (that texture is deleted in its own group, when a
-    // texture operation next runs there).
+    // another share group (that texture is left to copies that name it and
+    // ends with its group). Captured textures are never deleted here.
     void capture(CGLTextureObject& t, unsigned width, unsigned height);
     static bool isValid(const CMaterialObject<COpenGL>& m);
     // Releases every layer's texture and empties the material.

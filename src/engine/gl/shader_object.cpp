@@ -13,10 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace Engine {
 
-CAtomicPointer<CGLShaderObject> CGLShaderObject::installed_object{nullptr};
+CGLShaderObject* CGLShaderObject::installed_object = nullptr;
 bool CGLShaderObject::warn_on_failure = true;
 bool CGLShaderObject::forget_on_destruct = false;
 bool CGLShaderVariable::assert_is_installed = false;
@@ -24,36 +25,70 @@ bool CGLShaderVariable::lock_uninstalled = false;
 
 namespace {
 
-// The share group of the context the installed object was installed in.
-// When that group's last context ends, so does its current program: nothing
-// is installed any more, and a later install in another context is no
-// override.
-Platform::GLShareGroup installed_group = 0;
+// The installation besides installed_object. A share group ends on
+// whichever thread deletes its last context, and its programs end there
+// too, while the rendering thread reads installed_object without a lock.
+// So only the thread that installed writes the pointer: another thread that
+// ends the installation only marks it over, and the rendering thread lets
+// the pointer go at its next install, uninstall or clear. The installation
+// lock guards this record, every write of the pointer and every object's
+// installed flag.
+struct Installation {
+    // The share group of the context the installed object was installed in.
+    Platform::GLShareGroup group = 0;
+    std::thread::id thread;
+    // The installation is over (its group ended, or its object was let go
+    // of on another thread); installed_object still names it.
+    bool over = false;
+};
 
-// Guards every change of the installation (installed_object with
-// installed_group) and every access to an object's installed flag: a group
-// ends on whichever thread deletes its last context, while the rendering
-// thread installs, uninstalls, sets uniforms and clears.
+// Built on first use: an installation may come before this file's globals.
+Installation& installation() {
+    static Installation current;
+    return current;
+}
+
 std::mutex& installationLock() {
     static std::mutex lock;
     return lock;
 }
 
-// The caller holds the installation lock.
+// Nothing is installed. On the rendering thread; the caller holds the
+// installation lock.
+void endInstallationLocked() {
+    CGLShaderObject::installed_object = nullptr;
+    installation() = Installation();
+}
+
+// On the rendering thread, before it looks at the installation: lets go of
+// one that ended elsewhere. The caller holds the installation lock.
+void settleInstallationLocked() {
+    if (installation().over)
+        endInstallationLocked();
+}
+
+// The object is let go of or destroyed, maybe on the thread ending its
+// group. The caller holds the installation lock.
 void forgetInstallationLocked(CGLShaderObject& object) {
     if (CGLShaderObject::installed_object != &object)
         return;
-    CGLShaderObject::installed_object = nullptr;
-    installed_group = 0;
+    object.installed = false;
+    if (std::this_thread::get_id() == installation().thread)
+        endInstallationLocked();
+    else
+        installation().over = true;
 }
 
+// The end of a share group ends its current program: when that is the
+// installed one, nothing is installed any more, and a later install in
+// another context is no override.
 void forgetInstallationOf(Platform::GLShareGroup group) {
     std::lock_guard<std::mutex> lock(installationLock());
     CGLShaderObject* object = CGLShaderObject::installed_object;
-    if (group != installed_group || !object)
+    if (installation().over || group != installation().group || !object)
         return;
     object->installed = false;
-    forgetInstallationLocked(*object);
+    installation().over = true;
 }
 
 bool installedNow(const CGLShaderObject* object) {
@@ -195,7 +230,10 @@ bool CGLShaderVariable::setMatrix4fv(const float* v) {
 }
 
 CGLShaderObject::~CGLShaderObject() {
-    if (!application_shutting_down && !forget_on_destruct)
+    // An object let go of has nothing to delete, and may end on the thread
+    // that ended its group, which leaves the installation to the renderer.
+    const bool holding = program || vertexShader || fragmentShader || geometryShader;
+    if (holding && !application_shutting_down && !forget_on_destruct)
         clear();
     std::lock_guard<std::mutex> lock(installationLock());
     forgetInstallationLocked(*this);
@@ -470,17 +508,31 @@ bool CGLShaderObject::install() {
     glGetError();
     listenForGroupEnds();
     std::unique_lock<std::mutex> lock(installationLock());
+    settleInstallationLocked();
     if (CGLShaderObject* other = installed_object) {
         lock.unlock();
         fatal(TCodeLocation(__FILE__, "install", __LINE__),
               "overriding previously installed shader object 0x" + PointerToHex(other));
+    }
+    // Another group's program of this number would be bound and written.
+    const Platform::GLShareGroup group = currentShareGroup();
+    if (madeIn_ && madeIn_ != group) {
+        installed = false;
+        lock.unlock();
+        log.reset();
+        log << "Shader installation of object #" << CString(program) << " failed"
+            << "\n"
+            << "made in another share group than the current context's"
+            << "\n";
+        return false;
     }
     OpenGLExtPointer::glUseProgramObject(program);
     GLenum error = glGetError();
     installed = error == GL_NO_ERROR;
     if (installed) {
         installed_object = this;
-        installed_group = currentShareGroup();
+        installation().group = group;
+        installation().thread = std::this_thread::get_id();
         return true;
     }
     lock.unlock();
@@ -498,6 +550,7 @@ bool CGLShaderObject::install() {
 
 void CGLShaderObject::uninstall() {
     std::unique_lock<std::mutex> lock(installationLock());
+    settleInstallationLocked();
     if (installed_object != this && (installed || installed_object)) {
         lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
@@ -508,13 +561,18 @@ void CGLShaderObject::uninstall() {
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "UnInstalling but installed handle is not mine");
     }
-    forgetInstallationLocked(*this);
+    if (installed_object == this)
+        endInstallationLocked();
     installed = false;
     if (OpenGLExtPointer::glUseProgramObject)
         OpenGLExtPointer::glUseProgramObject(0);
 }
 
 void CGLShaderObject::clear() {
+    {
+        std::lock_guard<std::mutex> lock(installationLock());
+        settleInstallationLocked();
+    }
     // Deleting by number in another group would delete that group's
     // objects; these end with their own group.
     if (madeIn_ && madeIn_ != currentShareGroup()) {
@@ -561,6 +619,11 @@ void abandonGLObjects(CGLShaderObject& program) {
     std::lock_guard<std::mutex> lock(installationLock());
     program.installed = false;
     forgetInstallationLocked(program);
+}
+
+void settleInstallation() {
+    std::lock_guard<std::mutex> lock(installationLock());
+    settleInstallationLocked();
 }
 
 void CGLShaderObject::enableFailureWarning() {

@@ -420,6 +420,7 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
             // A remembered program that nothing has installed any more (its
             // context ended) is installed afresh; a new entry may even sit
             // at its old address.
+            settleInstallation();
             if (state.currentShader && !CGLShaderObject::installed_object)
                 state.currentShader = nullptr;
             if (&entry->shaderObject != state.currentShader) {
@@ -442,6 +443,7 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
             setup.changed = false;
         }
     } else if (state.currentShader) {
+        settleInstallation();
         if (state.currentShader == CGLShaderObject::installed_object)
             state.currentShader->uninstall();
         state.currentShader = nullptr;

@@ -3,6 +3,7 @@
 
 #include "engine/renderer/opengl.h"
 
+#include "engine/gl/share_group.h"
 #include "general/sync_objects.h"
 #include "geometry/cgs.h"
 
@@ -302,6 +303,7 @@ void COpenGL::unbindAll() {
     // Only a program that really is installed is taken out: a failed
     // install leaves another (or none) current.
     if (s.currentShader) {
+        settleInstallation();
         if (CGLShaderObject::installed_object == s.currentShader)
             CGLShaderObject::uninstall(s.currentShader);
         s.currentShader = nullptr;

@@ -267,16 +267,13 @@ using TextureTable = CModularDataTable<unsigned int>;
 // them left their table (their names mean nothing now) and live, empty,
 // until their last holder lets go. A texture released while no context of
 // its group is current waits in `unreleased` until one is. Captured textures
-// stay outside the tables; `capturing` holds the groups alive that made
-// some, so that one released from elsewhere waits only for a group that can
-// still come back. Guarded by vs_mutex.
+// stay outside the tables and are never deleted here. Guarded by vs_mutex.
 struct TextureGroups {
     Platform::GLShareGroup primary = 0; // the group texture_table serves
     std::unordered_map<Platform::GLShareGroup, std::unique_ptr<TextureTable>> beside;
     std::unordered_map<const TextureEntry*, Platform::GLShareGroup> group;
     std::unordered_set<TextureEntry*> ended;
     std::unordered_map<Platform::GLShareGroup, std::vector<unsigned>> unreleased;
-    std::unordered_set<Platform::GLShareGroup> capturing;
 
     ~TextureGroups() {
         for (TextureEntry* entry : ended)
@@ -302,13 +299,6 @@ struct TextureGroups {
         std::unique_ptr<TextureTable>& table = beside[owner];
         table.reset(new TextureTable);
         return *table;
-    }
-
-    // Lets go of a captured texture of another group than the current one:
-    // it is deleted when its group is current again, or went with its group.
-    void releaseCaptured(Platform::GLShareGroup owner, unsigned name) {
-        if (capturing.count(owner))
-            unreleased[owner].push_back(name);
     }
 
     // Deletes the textures of the group released while it was not current;
@@ -338,7 +328,6 @@ void forgetGroupTextures(Platform::GLShareGroup group) {
     System::CMutexLock lock(CVisualInterface::vs_mutex);
     TextureGroups& groups = textureGroups();
     groups.unreleased.erase(group);
-    groups.capturing.erase(group);
     TextureTable* table = groups.tableOf(group);
     if (!table)
         return;
@@ -474,26 +463,16 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // New content: the object lets go of what it shared, so the other users
     // keep their texture unchanged.
     releaseEntry(t);
-    // A captured texture takes the content in place; it is two-dimensional,
-    // so content of another shape goes into a new texture instead. Its
-    // number names another texture, or none, in another group, and names a
-    // shared texture here once the table has taken it over through a copy
-    // of this object: neither is written.
-    const unsigned captured = t.gl_name;
-    const bool foreign = captured && t.gl_group && t.gl_group != group;
-    const bool sharedHere = captured && !foreign && table.lookupIdent(captured);
-    unsigned name = foreign || sharedHere || type != Texture2D ? 0 : captured;
-    const bool fresh = !name;
-    if (fresh) {
-        glGenTextures(1, &name);
-        if (!name)
-            QUILL_THROW("OpenGL context not properly set up");
-        // The captured texture is let go of only once the call can succeed.
-        if (foreign)
-            groups.releaseCaptured(t.gl_group, captured);
-        else if (captured && !sharedHere)
-            glDeleteTextures(1, &captured);
-    }
+    // The content goes into a new texture, also for a captured one: copies
+    // of the object may still name the captured texture and capture into it
+    // again, so the table must neither share it with other objects nor
+    // delete it with its last user. It is left as it is and ends with its
+    // share group.
+    unsigned name = 0;
+    glGenTextures(1, &name);
+    if (!name)
+        QUILL_THROW("OpenGL context not properly set up");
+    const int previousType = t.type;
     t.type = type;
 
     std::vector<CImage> aligned;
@@ -547,14 +526,9 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
         t.gl_name = 0;
         t.gl_group = 0;
     } else {
-        // Only a name made here is deleted: a captured texture stays the
-        // caller's.
-        if (fresh) {
-            glDeleteTextures(1, &name);
-            t.gl_name = 0;
-            t.gl_group = 0;
-        }
-        t.type = fresh ? NoTexture : Texture2D;
+        // The object keeps its captured texture, if it had one.
+        glDeleteTextures(1, &name);
+        t.type = t.gl_name ? previousType : NoTexture;
         if (reportCode)
             error_code = ERR_GENERAL_FAULT;
         return false;
@@ -787,7 +761,8 @@ void COpenGL::capture(CGLTextureObject& t, unsigned width, unsigned height) {
     if (t.entry)
         releaseEntry(t);
     // Nor is another group's texture of the number captured there: the
-    // frame goes into a new texture of this group.
+    // frame goes into a new texture of this group, and the one captured
+    // there stays for copies that name it.
     const Platform::GLShareGroup group = currentShareGroup();
     const bool foreign = t.gl_name && t.gl_group && t.gl_group != group;
     if (t.gl_name && !foreign) {
@@ -797,13 +772,6 @@ void COpenGL::capture(CGLTextureObject& t, unsigned width, unsigned height) {
         glGenTextures(1, &name);
         if (!name)
             QUILL_THROW("OpenGL context not properly set up");
-        {
-            System::CMutexLock lock(vs_mutex);
-            TextureGroups& groups = textureGroups();
-            if (foreign)
-                groups.releaseCaptured(t.gl_group, t.gl_name);
-            groups.capturing.insert(group);
-        }
         glBindTexture(GL_TEXTURE_2D, name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
