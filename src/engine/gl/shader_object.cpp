@@ -569,10 +569,7 @@ void CGLShaderObject::uninstall() {
 }
 
 void CGLShaderObject::clear() {
-    {
-        std::lock_guard<std::mutex> lock(installationLock());
-        settleInstallationLocked();
-    }
+    settleInstallation();
     // Deleting by number in another group would delete that group's
     // objects; these end with their own group.
     if (madeIn_ && madeIn_ != currentShareGroup()) {
