@@ -46,8 +46,10 @@ KernelSettingOverride::KernelSettingOverride(const char* setting, const std::str
         applied_ = true;
         return;
     }
+    // Close-on-exec, so that no program the test starts holds the watcher
+    // off while it runs.
     int ends[2];
-    if (pipe(ends) != 0) {
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         reason_ = "no pipe for the watcher";
         return;
     }
@@ -67,14 +69,27 @@ KernelSettingOverride::KernelSettingOverride(const char* setting, const std::str
     }
     release_ = ends[1];
     applied_ = writeSetting(setting, value.data(), value.size());
-    if (!applied_)
+    if (!applied_) {
         reason_ = std::string(setting) + " cannot be written (it is " + previous + ")";
+        // Nothing changed: the watcher's own write cannot be judged.
+        restore();
+        restored_ = true;
+    }
 }
 
 KernelSettingOverride::~KernelSettingOverride() {
+    restore();
+}
+
+bool KernelSettingOverride::restore() {
     if (release_ < 0)
-        return;
+        return restored_;
     ::close(release_);
-    while (waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
+    release_ = -1;
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(watcher_, &status, 0)) < 0 && errno == EINTR) {
     }
+    restored_ = waited == watcher_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return restored_;
 }

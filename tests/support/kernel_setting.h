@@ -12,7 +12,7 @@
 class KernelSettingOverride {
 public:
     KernelSettingOverride(const char* setting, const std::string& value);
-    // Writes the old value back, through the watcher, before it returns.
+    // Calls restore().
     ~KernelSettingOverride();
     KernelSettingOverride(const KernelSettingOverride&) = delete;
     KernelSettingOverride& operator=(const KernelSettingOverride&) = delete;
@@ -21,8 +21,14 @@ public:
     bool applied() const { return applied_; }
     const std::string& reason() const { return reason_; }
 
+    // Has the watcher write the old value back and waits for it; whether the
+    // setting holds its old value again (true when nothing was changed).
+    // Only the first call acts.
+    bool restore();
+
 private:
     bool applied_ = false;
+    bool restored_ = true;
     std::string reason_;
     int release_ = -1; // closing it tells the watcher to restore
     pid_t watcher_ = -1;
