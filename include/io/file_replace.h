@@ -8,20 +8,20 @@
 // file with its bytes, and after a crash the name holds the old content or
 // the whole new one. On failure the temporary is removed.
 //
-// The name is looked up as the kernel looks it up for this process:
-// symbolic links are followed where the kernel follows them and refused
-// where it refuses (a loop; a link another user put in a shared sticky
-// folder, while the kernel protects links), each judged and read from one
-// look at it. The link stays a link and the file it leads to is replaced.
-// A replaced file keeps its permission bits, owner and group; a new file
-// gets 0666 less the umask, as fopen gives. A directory is refused, and so
-// is a file the process may not write.
+// The name is looked up as the kernel looks it up for this process: every
+// symbolic link is followed only where the kernel itself follows it from
+// its folder, and a link it refuses (a loop, too many links in the chain, a
+// link another user put in a shared sticky folder while the kernel protects
+// links) refuses the save. The link stays a link and the file it leads to is
+// replaced. A replaced file keeps its permission bits, owner and group; a
+// new file gets 0666 less the umask, as fopen gives. A directory is
+// refused, and so is a file the process may not write.
 //
 // The route is chosen for the file the name holds when the choice is made.
 // When another process changes the name meanwhile (most often another save
-// renaming over it), the lookup starts again, so no save writes a file that
-// has lost its name. Of saves racing on the temporary route the last rename
-// wins, whole, and a reader holding an older version keeps reading it whole.
+// renaming over it), the lookup starts again. Of saves racing on the
+// temporary route the last rename wins, whole, and a reader holding an
+// older version keeps reading it whole.
 //
 // Where a rename would change what the file is, the save writes the file in
 // place instead, as fopen(name, "wb") does:
@@ -34,9 +34,16 @@
 //   write), when the file itself may be written;
 // - a rename the system refuses (EBUSY, EPERM, EXDEV: a bind-mounted file);
 //   the complete new content is then copied into the file.
-// The price of these cases: the file is emptied when the save starts, so a
-// write that fails part-way, or a discarded save, leaves it cut short, as a
-// plain write would.
+// In place, a save shares a plain write's hazards: the file is emptied when
+// the save starts, so a write that fails part-way, or a discarded save,
+// leaves it cut short; and another program may rename a file over the name
+// between the last look and the write, so that the content goes only to
+// the file that lost the name (to its other names, or to nothing). Unlike a
+// plain write, the save then says so: after the content is written and
+// synced, commit() succeeds only while the name still leads to the file
+// written. So whatever the route, success means the content reached the
+// name (through a descriptor link: the file the descriptor holds), where a
+// later save may of course replace it.
 
 #include <cstddef>
 #include <cstdio>
@@ -68,7 +75,8 @@ public:
     // failed, or when one of these steps fails; through a temporary, the
     // temporary is then removed and the target keeps its bytes. False too
     // when the folder cannot be synced after the rename: the name then
-    // holds the new content, which a crash may still undo. Only the first
+    // holds the new content, which a crash may still undo; and, in place,
+    // when the name no longer leads to the file written. Only the first
     // call acts.
     bool commit();
     // Closes and removes the temporary; the target stays as it was (in
@@ -89,6 +97,7 @@ private:
     std::string temporary_; // the temporary's name in folder_; empty in place
     int target_ = -1;       // an existing target, opened for writing
     int readBack_ = -1;     // the temporary, to copy in place when the rename is refused
+    bool byName_ = false;   // an existing target reached by name, not by descriptor
 };
 
 enum class Result {

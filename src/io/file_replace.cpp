@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/fsuid.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,7 +19,9 @@ namespace FileReplace {
 
 namespace {
 
-// As the kernel's own limit on links followed in one lookup.
+// Links followed by one walk. The kernel's verdict on the first link already
+// bounds its chain; this only ends a walk that links changing under it keep
+// extending.
 constexpr int MaxLinkHops = 40;
 
 // Lookups of one save, when the name keeps changing under it (each change
@@ -45,35 +46,6 @@ int openFolder(int base, const std::string& folder) {
     return fd;
 }
 
-// Whether the kernel protects links in shared sticky folders. Where the
-// setting cannot be read it is taken as on, the default of current systems.
-bool linksProtected() {
-    const int fd = ::open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    char setting = '1';
-    const bool read = ::read(fd, &setting, 1) == 1;
-    ::close(fd);
-    return !read || setting != '0';
-}
-
-// Whether the kernel would follow, for this process, the link described by
-// link (a look at the link itself) in folder: in a sticky, world-writable
-// folder it follows only a link of the process's file-system user or of
-// the folder's owner, while links are protected.
-bool mayFollow(int folder, const struct stat& link) {
-    struct stat holder;
-    if (fstat(folder, &holder) != 0)
-        return false;
-    const mode_t shared = S_ISVTX | S_IWOTH;
-    if ((holder.st_mode & shared) != shared || link.st_uid == holder.st_uid)
-        return true;
-    // setfsuid with an invalid id changes nothing and tells the current one.
-    if (link.st_uid == static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))))
-        return true;
-    return !linksProtected();
-}
-
 // The text of the link fd was opened on (O_PATH | O_NOFOLLOW).
 bool readLink(int fd, std::size_t size, std::string& text) {
     std::vector<char> buffer(std::max<std::size_t>(size, 255) + 1);
@@ -87,14 +59,40 @@ bool readLink(int fd, std::size_t size, std::string& text) {
     return true;
 }
 
+// Whether name in folder still leads to the file open as fd. A rename over
+// the name drops the old file's last link before the name leads to the new
+// one, so a file without links has lost its name whatever the name shows.
+// The name is looked at last: the check ends as near its use as it can.
+bool stillNamed(int folder, const std::string& name, int fd) {
+    struct stat file;
+    struct stat entry;
+    return fstat(fd, &file) == 0 && file.st_nlink > 0 &&
+           fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_dev == file.st_dev &&
+           entry.st_ino == file.st_ino;
+}
+
+// The kernel's verdict on following the link name in folder, for the whole
+// chain from there; one leading nowhere (yet) is no refusal, since the save
+// may make its end.
+bool kernelFollows(int folder, const std::string& name) {
+    const int followed = ::openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
+    if (followed < 0)
+        return errno == ENOENT;
+    ::close(followed);
+    return true;
+}
+
 // Where a name leads, found as the kernel's lookup finds it: the folder
 // holding the final entry, the entry's name there, and whether an entry of
-// that name was there when looked at. Each link is judged and read from one
-// look at it, an open of the link itself, so the link followed is the link
-// the kernel's rules admitted. Its text is read relative to the folder it
-// lies in, so no path grows longer than one the caller or a link gave. A
-// link inside the process file system (/proc/self/fd/N) stands for an open
-// descriptor, not for a name: the walk stops there and says so.
+// that name was there when looked at. Each link is judged by the kernel: it
+// is asked to follow the link from its folder, with every rule it applies
+// to this process (protected links, the number of links in the chain, those
+// inside folder parts included); a refusal refuses the save. The name must
+// then still hold the link looked at, whose text is read from that look,
+// relative to the folder it lies in, so no path grows longer than one the
+// caller or a link gave. A link inside the process file system
+// (/proc/self/fd/N) stands for an open descriptor, not for a name: the walk
+// stops there and says so.
 struct Place {
     int folder = -1;
     std::string name;
@@ -102,7 +100,8 @@ struct Place {
     bool throughDescriptorLink = false;
 };
 
-bool locate(const char* path, Place& place) {
+enum class Walk { Found, Refused, Changed };
+Walk locate(const char* path, Place& place) {
     std::string rest = path;
     int base = AT_FDCWD;
     for (int hop = 0;; ++hop) {
@@ -114,7 +113,7 @@ bool locate(const char* path, Place& place) {
         const int opened = place.name.empty() ? -1 : openFolder(base, folder);
         closeIfOpen(base);
         if (opened < 0)
-            return false;
+            return Walk::Refused;
         base = opened;
         struct statfs system;
         if (fstatfs(base, &system) == 0 && system.f_type == PROC_SUPER_MAGIC) {
@@ -126,12 +125,13 @@ bool locate(const char* path, Place& place) {
             if (errno == ENOENT)
                 break;
             closeIfOpen(base);
-            return false;
+            return Walk::Refused;
         }
         struct stat info;
         const bool link = fstat(entry, &info) == 0 && S_ISLNK(info.st_mode);
-        const bool followed = link && hop < MaxLinkHops && mayFollow(base, info) &&
-                              readLink(entry, std::size_t(info.st_size), rest);
+        const bool judged = link && hop < MaxLinkHops && kernelFollows(base, place.name);
+        const bool same = judged && stillNamed(base, place.name, entry);
+        const bool followed = same && readLink(entry, std::size_t(info.st_size), rest);
         ::close(entry);
         if (!link) {
             place.exists = true;
@@ -139,23 +139,11 @@ bool locate(const char* path, Place& place) {
         }
         if (!followed) {
             closeIfOpen(base);
-            return false;
+            return judged && !same ? Walk::Changed : Walk::Refused;
         }
     }
     place.folder = base;
-    return true;
-}
-
-// Whether name in folder still leads to the file open as fd. A rename over
-// the name drops the old file's last link before the name leads to the new
-// one, so a file without links has lost its name whatever the name shows.
-// The name is looked at last: the check ends as near its use as it can.
-bool stillNamed(int folder, const std::string& name, int fd) {
-    struct stat file;
-    struct stat entry;
-    return fstat(fd, &file) == 0 && file.st_nlink > 0 &&
-           fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && entry.st_dev == file.st_dev &&
-           entry.st_ino == file.st_ino;
+    return Walk::Found;
 }
 
 // Eight letters or digits, from the kernel's random source, or from the
@@ -227,8 +215,11 @@ CReplacement::CReplacement(const char* path) {
         return;
     for (int lookup = 0; lookup < MaxLookups; ++lookup) {
         Place place;
-        if (!locate(path, place))
+        const Walk walk = locate(path, place);
+        if (walk == Walk::Refused)
             return;
+        if (walk == Walk::Changed)
+            continue;
         folder_ = place.folder;
         name_ = place.name;
         const Start started = place.exists || place.throughDescriptorLink
@@ -254,6 +245,7 @@ CReplacement::Start CReplacement::startOnFile(bool throughDescriptorLink) {
     target_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | follow, 0666);
     if (target_ < 0)
         return errno == ELOOP && !throughDescriptorLink ? Start::LookAgain : Start::Refused;
+    byName_ = !throughDescriptorLink;
     struct stat file;
     if (fstat(target_, &file) != 0)
         return Start::Refused;
@@ -263,8 +255,8 @@ CReplacement::Start CReplacement::startOnFile(bool throughDescriptorLink) {
     // A rename would give other names, descriptors or folders another file.
     if (!throughDescriptorLink && file.st_nlink == 1 && startTemporary(&file))
         return Start::Started;
-    // Written in place only while the name still holds it: a file that
-    // lost its name to another save is never written.
+    // In place only while the name still holds the file; commit() looks
+    // again once the content is written.
     if (!throughDescriptorLink && !stillNamed(folder_, name_, target_))
         return Start::LookAgain;
     return startInPlace(true) ? Start::Started : Start::Refused;
@@ -325,6 +317,9 @@ bool CReplacement::commit() {
     // Synced before the rename, so that after a crash the name holds the
     // old content or the whole new one.
     ok = ok && synced(fileno(file_));
+    // In place, a rename over the name may have landed before the write:
+    // the content then went only to the file's other names.
+    ok = ok && (!temporary_.empty() || !byName_ || stillNamed(folder_, name_, fileno(file_)));
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     if (ok && !temporary_.empty()) {
@@ -333,7 +328,7 @@ bool CReplacement::commit() {
             // The rename itself lives in the folder.
             ok = synced(folder_);
         } else if (target_ >= 0 && (errno == EBUSY || errno == EPERM || errno == EXDEV)) {
-            ok = copyWhole(readBack_, target_);
+            ok = copyWhole(readBack_, target_) && stillNamed(folder_, name_, target_);
         } else {
             ok = false;
         }

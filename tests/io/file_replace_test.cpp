@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -48,9 +49,11 @@ struct stat statOf(const std::string& path) {
     return info;
 }
 
-// A user and group this machine gives no one.
+// Users and groups this machine gives no one.
 constexpr uid_t OtherUser = 54321;
 constexpr gid_t OtherGroup = 54321;
+constexpr uid_t ThirdUser = 54322;
+constexpr gid_t ThirdGroup = 54322;
 
 // Runs body in a child that has become OtherUser, and returns its result.
 int asOtherUser(const std::function<int()>& body) {
@@ -59,6 +62,24 @@ int asOtherUser(const std::function<int()>& body) {
             return 250;
         return body();
     });
+}
+
+bool writeProcFile(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
+
+// Makes the calling (single-threaded) process root of a user namespace of
+// its own, as rootless containers run: only its own user and group are
+// mapped; every other owner shows as the overflow id. A process that
+// changed its user is not dumpable, which leaves its maps to root.
+bool enterOwnUserNamespace() {
+    const std::string user = "0 " + std::to_string(getuid()) + " 1";
+    const std::string group = "0 " + std::to_string(getgid()) + " 1";
+    return prctl(PR_SET_DUMPABLE, 1) == 0 && unshare(CLONE_NEWUSER) == 0 &&
+           writeProcFile("/proc/self/setgroups", "deny") && writeProcFile("/proc/self/uid_map", user) &&
+           writeProcFile("/proc/self/gid_map", group);
 }
 
 // The folders under the test's own, made by root, must be reachable for
@@ -83,13 +104,21 @@ std::mutex syncedLock;
 std::vector<std::pair<dev_t, ino_t>> syncedFolders;
 
 // A step of another process, made to land right before the Nth of the
-// save's calls that looks at or opens a name (openat, fstat, fstatat,
-// fstatfs, getrandom): the gaps between a look and a use.
+// save's calls that looks at or opens a name or empties the file (openat,
+// fstat, fstatat, fstatfs, getrandom, ftruncate): the gaps between a look
+// and a use.
 std::atomic<int> callsBeforeStep{0};
 std::function<void()> step;
 
+// Whether the save had begun emptying the file in place (ftruncate) when the
+// step landed.
+std::atomic<bool> emptyingBegun{false};
+bool landedAfterEmptyingBegun = false;
+
 void landStepAfter(int calls, std::function<void()> what) {
     step = std::move(what);
+    emptyingBegun = false;
+    landedAfterEmptyingBegun = false;
     callsBeforeStep = calls;
 }
 
@@ -124,6 +153,7 @@ void beforeCall(const void* caller) {
         // The step's own calls pass straight through.
         const std::function<void()> landing = std::move(step);
         step = nullptr;
+        landedAfterEmptyingBegun = emptyingBegun;
         landing();
     }
 }
@@ -180,6 +210,13 @@ int openat(int folder, const char* name, int flags, ...) {
     return system(folder, name, flags, mode);
 }
 
+int ftruncate(int fd, off_t length) {
+    static const auto system = systemCall<int (*)(int, off_t)>("ftruncate");
+    emptyingBegun = true;
+    beforeCall(__builtin_return_address(0));
+    return system(fd, length);
+}
+
 ssize_t getrandom(void* buffer, size_t size, unsigned flags) {
     static const auto system = systemCall<ssize_t (*)(void*, size_t, unsigned)>("getrandom");
     beforeCall(__builtin_return_address(0));
@@ -233,6 +270,28 @@ TEST_F(FileReplaceTest, SymbolicLinksAreFollowedAndStayLinks) {
 
     EXPECT_EQ(folderEntries(), (Names{"link", "loop", "real"}));
     EXPECT_EQ(folderEntries("real"), (Names{"absent", "chain", "dangling", "target"}));
+}
+
+// The kernel counts every link of a lookup, those it meets inside folder
+// parts too, and refuses a chain that is too long; so does the save.
+TEST_F(FileReplaceTest, ChainOfLinksIsFollowedAsTheKernelFollowsIt) {
+    fs::create_directory_symlink(".", "dl");
+    // prefix0 -> dl/prefix1 -> ... -> dl/prefix-end: two links a step.
+    const auto chain = [](const std::string& prefix, int steps) {
+        for (int i = 0; i < steps; ++i)
+            fs::create_symlink("dl/" + prefix + (i + 1 < steps ? std::to_string(i + 1) : "-end"),
+                               prefix + std::to_string(i));
+    };
+    chain("short", 10);
+    chain("long", 25);
+    ASSERT_LT(::open("long0", O_WRONLY | O_CREAT | O_CLOEXEC, 0666), 0);
+    ASSERT_EQ(errno, ELOOP);
+
+    EXPECT_EQ(replace("long0", "x"), Result::CannotCreate);
+    EXPECT_FALSE(fs::exists(fs::symlink_status("long-end")));
+    EXPECT_EQ(replace("short0", "through twenty links"), Result::Ok);
+    EXPECT_EQ(readFile("short-end"), "through twenty links");
+    EXPECT_TRUE(fs::is_symlink("short0"));
 }
 
 TEST_F(FileReplaceTest, WriteThatFailsPartWayKeepsTheOldFile) {
@@ -362,6 +421,11 @@ protected:
         ASSERT_EQ(lchown(name, OtherUser, OtherGroup), 0);
     }
 
+    void TearDown() override {
+        EXPECT_TRUE(protection_.restore()) << "the machine's link protection was not put back";
+        FileReplaceTest::TearDown();
+    }
+
 private:
     KernelSettingOverride protection_{"/proc/sys/fs/protected_symlinks", "1"};
 };
@@ -408,6 +472,35 @@ TEST_F(FileReplaceLinkProtectionTest, LinkPlantedDuringTheSaveIsNeverFollowed) {
         fs::remove("shared/new.conf");
     }
     EXPECT_GT(refused, 0); // some landing fell between the look and the use
+}
+
+// Inside a user namespace every unmapped owner shows as one overflow id, so
+// another user's link in root's sticky folder looks like the folder owner's
+// there. The kernel still refuses to follow it, and so does the save.
+TEST_F(FileReplaceLinkProtectionTest, ProtectedLinkIsRefusedInsideAUserNamespace) {
+    openTestFolderToOthers();
+    fs::create_directory("home");
+    writeFile("home/user.conf", "user's");
+    ASSERT_EQ(chown("home", OtherUser, OtherGroup), 0);
+    ASSERT_EQ(chown("home/user.conf", OtherUser, OtherGroup), 0);
+    fs::create_symlink("../home/user.conf", "shared/planted");
+    ASSERT_EQ(lchown("shared/planted", ThirdUser, ThirdGroup), 0);
+
+    const int status = asOtherUser([] {
+        if (!enterOwnUserNamespace())
+            return 77;
+        struct stat link;
+        struct stat folder;
+        if (lstat("shared/planted", &link) != 0 || stat("shared", &folder) != 0 ||
+            link.st_uid != folder.st_uid)
+            return 78; // the namespace does not hide the owners here
+        return replace("shared/planted", "replaced") == Result::CannotCreate ? 0 : 1;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "this machine allows no user namespace of the test's own";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile("home/user.conf"), "user's");
+    EXPECT_EQ(folderEntries("home"), (Names{"user.conf"}));
 }
 
 // Every name, owner and group the file had stays with it.
@@ -531,11 +624,14 @@ TEST_F(FileReplaceTest, FolderIsSyncedAfterTheRename) {
 
 // Another save can rename over the name between any two steps of a save.
 // The save still lands whole, and a reader holding the old file keeps it
-// whole: no save writes a file that has lost its name. A file with a second
-// name is written in place, but only while the name still holds it.
+// whole. A file with a second name is written in place, and only while the
+// name still holds it; a rename landing after the save began writing it
+// leaves the content with the second name only, and the save says it
+// failed, as the name holds the other file.
 TEST_F(FileReplaceTest, SaveRacingAnotherSaveLandsWholeAndLeavesTheOldFileWhole) {
     for (const bool secondName : {false, true}) {
         int landings = 0;
+        int landingsAfterEmptying = 0;
         for (int calls = 1;; ++calls) {
             const std::string where = (secondName ? "second name, " : "") + std::to_string(calls);
             fs::remove("second.conf");
@@ -552,12 +648,21 @@ TEST_F(FileReplaceTest, SaveRacingAnotherSaveLandsWholeAndLeavesTheOldFileWhole)
                 else
                     EXPECT_EQ(replace("shared.conf", "OTHER-SAVE"), Result::Ok);
             });
-            EXPECT_EQ(replace("shared.conf", "MY-SAVE-DONE-LAST"), Result::Ok) << where;
+            const Result saved = replace("shared.conf", "MY-SAVE-DONE-LAST");
             const bool landed = stepLanded();
-            EXPECT_EQ(readFile("shared.conf"), "MY-SAVE-DONE-LAST") << where;
-            // Unraced, the file with two names was written in place.
-            EXPECT_EQ(readFrom(reader), landed || !secondName ? "ORIGINAL-CONTENT" : "MY-SAVE-DONE-LAST")
-                << where;
+            if (landed && landedAfterEmptyingBegun) {
+                ++landingsAfterEmptying;
+                EXPECT_EQ(saved, Result::WriteFailed) << where;
+                EXPECT_EQ(readFile("shared.conf"), "OTHER-SAVE") << where;
+                EXPECT_EQ(readFile("second.conf"), "MY-SAVE-DONE-LAST") << where;
+            } else {
+                EXPECT_EQ(saved, Result::Ok) << where;
+                EXPECT_EQ(readFile("shared.conf"), "MY-SAVE-DONE-LAST") << where;
+            }
+            // Unraced, or raced after it began, the file with two names was
+            // written in place.
+            const bool inPlace = secondName && (!landed || landedAfterEmptyingBegun);
+            EXPECT_EQ(readFrom(reader), inPlace ? "MY-SAVE-DONE-LAST" : "ORIGINAL-CONTENT") << where;
             ::close(reader);
             fs::remove("next.conf"); // left when the step did not land
             const Names entries = secondName ? Names{"second.conf", "shared.conf"} : Names{"shared.conf"};
@@ -567,6 +672,7 @@ TEST_F(FileReplaceTest, SaveRacingAnotherSaveLandsWholeAndLeavesTheOldFileWhole)
             ++landings;
         }
         EXPECT_GE(landings, 3) << secondName;
+        EXPECT_EQ(landingsAfterEmptying > 0, secondName);
     }
 }
 
