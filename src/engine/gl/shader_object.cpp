@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +52,21 @@ Installation& installation() {
 std::mutex& installationLock() {
     static std::mutex lock;
     return lock;
+}
+
+std::function<void()>& uninstallHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The installation lock, taken to take a program out.
+std::unique_lock<std::mutex> lockToUninstall() {
+    if (uninstallHook()) {
+        std::function<void()> hook = std::move(uninstallHook());
+        uninstallHook() = nullptr;
+        hook();
+    }
+    return std::unique_lock<std::mutex>(installationLock());
 }
 
 // Nothing is installed. On the rendering thread; the caller holds the
@@ -549,7 +565,7 @@ bool CGLShaderObject::install() {
 }
 
 void CGLShaderObject::uninstall() {
-    std::unique_lock<std::mutex> lock(installationLock());
+    std::unique_lock<std::mutex> lock = lockToUninstall();
     settleInstallationLocked();
     if (installed_object != this && (installed || installed_object)) {
         lock.unlock();
@@ -621,6 +637,10 @@ void abandonGLObjects(CGLShaderObject& program) {
 void settleInstallation() {
     std::lock_guard<std::mutex> lock(installationLock());
     settleInstallationLocked();
+}
+
+void runBeforeNextUninstall(std::function<void()> hook) {
+    uninstallHook() = std::move(hook);
 }
 
 void CGLShaderObject::enableFailureWarning() {
