@@ -106,6 +106,12 @@ public:
     // uninstalling nothing does nothing.
     static bool install(CGLShaderObject* object);
     static void uninstall(CGLShaderObject* object);
+    // Uninstalls object, as uninstall() does, only when it still is the
+    // installed object and its installation is not over: compared by
+    // address in one step under the installation lock. So object may be
+    // null, or gone with a share group that ended on another thread; such an
+    // object is never touched.
+    static void uninstallIfInstalled(CGLShaderObject* object);
 
     // Deletes the GL objects and empties the object. Objects made in another
     // share group than the current context's are let go of instead, as

@@ -564,24 +564,44 @@ bool CGLShaderObject::install() {
     return false;
 }
 
-void CGLShaderObject::uninstall() {
-    std::unique_lock<std::mutex> lock = lockToUninstall();
-    settleInstallationLocked();
-    if (installed_object != this && (installed || installed_object)) {
+namespace {
+
+// The checks and the taking out of uninstall(); the caller holds the lock,
+// which a fatal end releases first.
+void uninstallLocked(CGLShaderObject& object, std::unique_lock<std::mutex>& lock) {
+    if (CGLShaderObject::installed_object != &object &&
+        (object.installed || CGLShaderObject::installed_object)) {
         lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "Uninstalling but installed pointer is not this");
     }
-    if (currentProgram() != program) {
+    if (currentProgram() != object.program) {
         lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "UnInstalling but installed handle is not mine");
     }
-    if (installed_object == this)
+    if (CGLShaderObject::installed_object == &object)
         endInstallationLocked();
-    installed = false;
+    object.installed = false;
     if (OpenGLExtPointer::glUseProgramObject)
         OpenGLExtPointer::glUseProgramObject(0);
+}
+
+} // namespace
+
+void CGLShaderObject::uninstall() {
+    std::unique_lock<std::mutex> lock = lockToUninstall();
+    settleInstallationLocked();
+    uninstallLocked(*this, lock);
+}
+
+void CGLShaderObject::uninstallIfInstalled(CGLShaderObject* object) {
+    std::unique_lock<std::mutex> lock = lockToUninstall();
+    // An installation that ended elsewhere is let go of first: its object
+    // may be freed already, and only its address is compared.
+    settleInstallationLocked();
+    if (object && installed_object == object)
+        uninstallLocked(*object, lock);
 }
 
 void CGLShaderObject::clear() {
