@@ -28,12 +28,12 @@ namespace {
 
 // The installation besides installed_object. A share group ends on
 // whichever thread deletes its last context, and its programs end there
-// too, while the rendering thread reads installed_object without a lock.
-// So only the thread that installed writes the pointer: another thread that
-// ends the installation only marks it over, and the rendering thread lets
-// the pointer go at its next install, uninstall or clear. The installation
-// lock guards this record, every write of the pointer and every object's
-// installed flag.
+// too, while the rendering thread may read installed_object without a lock.
+// So a thread that ends another thread's installation only marks it over,
+// and the pointer is let go of at the next install, uninstall or clear, on
+// the thread that calls it (the rendering thread, where programs are used).
+// The installation lock guards this record, every write of the pointer and
+// every object's installed flag.
 struct Installation {
     // The share group of the context the installed object was installed in.
     Platform::GLShareGroup group = 0;
@@ -69,15 +69,14 @@ std::unique_lock<std::mutex> lockToUninstall() {
     return std::unique_lock<std::mutex>(installationLock());
 }
 
-// Nothing is installed. On the rendering thread; the caller holds the
-// installation lock.
+// Nothing is installed. The caller holds the installation lock.
 void endInstallationLocked() {
     CGLShaderObject::installed_object = nullptr;
     installation() = Installation();
 }
 
-// On the rendering thread, before it looks at the installation: lets go of
-// one that ended elsewhere. The caller holds the installation lock.
+// Before the calling thread looks at the installation: lets go of one that
+// ended elsewhere. The caller holds the installation lock.
 void settleInstallationLocked() {
     if (installation().over)
         endInstallationLocked();
