@@ -646,9 +646,11 @@ void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
 // Here rather than with the other share-group helpers: it changes the
 // installation, which only this file touches.
 void abandonGLObjects(CGLShaderObject& program) {
+    // All under the lock: a thread taking the program out reads its number
+    // there, and sees it whole or already let go of.
+    std::lock_guard<std::mutex> lock(installationLock());
     program.program = program.vertexShader = program.fragmentShader = program.geometryShader = 0;
     program.madeIn_ = 0;
-    std::lock_guard<std::mutex> lock(installationLock());
     program.installed = false;
     forgetInstallationLocked(program);
 }
