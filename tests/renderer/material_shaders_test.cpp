@@ -2,6 +2,7 @@
 // GLSL text, and the text compiled and drawn on the real driver.
 
 #include "engine/gl/extensions.h"
+#include "engine/gl/share_group.h"
 #include "engine/renderer/material_shaders.h"
 #include "material_fixture.h"
 #include "recording_interface.h"
@@ -974,4 +975,55 @@ TEST_F(MaterialRendererTest, ProgramsOfAGroupEndingOnAnotherThreadAreLetGo) {
         ASSERT_TRUE(Platform::makeGLCurrent(device, context));
     }
     EXPECT_EQ(COpenGL::shader_cache.count, before);
+}
+
+// The group of the program in use ends on another thread right before the
+// renderer takes that program out, after the renderer last looked at it:
+// the program, gone with its cache entry, is never touched, and the
+// renderer forgets it, when unbinding and when drawing with another
+// program or with none.
+TEST_F(MaterialRendererTest, AGroupEndingAsItsProgramIsTakenOutLeavesThatProgramAlone) {
+    CMaterialConfiguration m = drawMaterial(1);
+    m.layers[0].flags = TMaterialLayer::ClampS | TMaterialLayer::ClampT | TMaterialLayer::ClampR;
+    const CGLTextureObject here = texture(Texture2D, CImage::ObjectNormal, flatNormals);
+    using Call = void (*)(COpenGL&, const CMaterialConfiguration&, const CGLTextureObject&);
+    const struct {
+        const char* call;
+        Call run;
+        bool programAfter;
+    } calls[] = {
+        {"unbinding",
+         [](COpenGL& r, const CMaterialConfiguration&, const CGLTextureObject&) { r.unbindAll(); }, false},
+        {"drawing with another program",
+         [](COpenGL& r, const CMaterialConfiguration& m, const CGLTextureObject& map) { draw(r, m, &map); },
+         true},
+        {"drawing without a program",
+         [](COpenGL& r, const CMaterialConfiguration& m, const CGLTextureObject&) { draw(r, m, nullptr); },
+         false},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.call);
+        ContextOfItsOwn first(device);
+        first.drawAndCheck(m);
+        ASSERT_NE(CGLShaderObject::installed_object, nullptr);
+        ASSERT_TRUE(Platform::makeGLCurrent(device, context));
+        bool ended = false;
+        runBeforeNextUninstall([&] {
+            std::thread([&] { first.renderer.destroyContext(); }).join();
+            ended = true;
+        });
+        c.run(first.renderer, m, here);
+        runBeforeNextUninstall(nullptr);
+        EXPECT_TRUE(ended) << "the group ended inside the call";
+        CGLShaderObject* now = first.renderer.render_state.currentShader;
+        if (c.programAfter) {
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(CGLShaderObject::installed_object, now);
+            EXPECT_EQ(OpenGLExtPointer::glGetHandle(GL_PROGRAM_OBJECT_ARB), now->program);
+            first.renderer.unbindAll();
+        } else {
+            EXPECT_EQ(now, nullptr);
+        }
+        EXPECT_EQ(CGLShaderObject::installed_object, nullptr);
+    }
 }

@@ -3,8 +3,10 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -412,10 +414,10 @@ TEST(OpenGLTables, SizedFormatsByChannelCount) {
     }
 }
 
-// New content never goes into a captured texture, whatever its shape: the
-// table would share it and delete it with its last user, while copies of
-// the object may still name it.
-TEST_F(OpenGLTest, UploadsIntoACapturedTextureGoIntoANewTexture) {
+// New content of a captured texture's own shape goes into that texture,
+// which stays outside the table: neither shared with other objects nor
+// deleted with a user. Content of another shape goes into a new texture.
+TEST_F(OpenGLTest, ACapturedTextureTakesNewContentOfItsOwnShape) {
     CImage square = filled(4, 4, 4, 60), line = filled(8, 1, 3, 61);
     for (const CImage* image : {&square, &line}) {
         const bool flat = image == &line;
@@ -425,8 +427,13 @@ TEST_F(OpenGLTest, UploadsIntoACapturedTextureGoIntoANewTexture) {
         const unsigned captured = t.gl_name;
         ASSERT_NE(captured, 0u);
         ASSERT_TRUE(gl.textureObject(t, *image, FilterNearestLinear, 1));
-        EXPECT_NE(t.effectiveName(), captured);
-        EXPECT_EQ(t.gl_name, 0u) << "the object names its table entry now";
+        if (flat) {
+            EXPECT_NE(t.effectiveName(), captured);
+            EXPECT_EQ(t.gl_name, 0u) << "the object names its table entry now";
+        } else {
+            EXPECT_EQ(t.effectiveName(), captured);
+            EXPECT_EQ(t.entry, nullptr) << "the table never takes a captured texture";
+        }
         const unsigned target = flat ? GL_TEXTURE_1D : GL_TEXTURE_2D;
         glBindTexture(target, t.effectiveName());
         GLint width = 0;
@@ -442,6 +449,33 @@ TEST_F(OpenGLTest, UploadsIntoACapturedTextureGoIntoANewTexture) {
         EXPECT_TRUE(textureExists(captured)) << "a captured texture is its caller's to delete";
         glDeleteTextures(1, &captured);
     }
+}
+
+// An object captured into and loaded again and again keeps the one texture
+// it was first captured into, however often it goes round.
+TEST_F(OpenGLTest, CapturingAndLoadingInTurnKeepsOneTexture) {
+    const int before = texturesLoaded();
+    CGLTextureObject t;
+    std::set<unsigned> named;
+    CImage last;
+    for (unsigned round = 0; round < 200; ++round) {
+        gl.capture(t, 4, 4);
+        named.insert(t.effectiveName());
+        last = filled(4, 4, 4, static_cast<unsigned char>(round));
+        ASSERT_TRUE(gl.textureObject(t, last, FilterNearestLinear, 1)) << round;
+        named.insert(t.effectiveName());
+    }
+    EXPECT_EQ(std::memcmp(rgbaOf(GL_TEXTURE_2D, t.effectiveName()).data(), last.getData(), 64), 0);
+    auto live = [&] {
+        return std::count_if(named.begin(), named.end(), [](unsigned name) { return textureExists(name); });
+    };
+    EXPECT_EQ(live(), 1);
+    const unsigned kept = t.effectiveName();
+    gl.discardObject(t);
+    EXPECT_EQ(live(), 1);
+    EXPECT_TRUE(textureExists(kept)) << "a captured texture is its caller's to delete";
+    EXPECT_EQ(texturesLoaded(), before);
+    glDeleteTextures(1, &kept);
 }
 
 // Textures go with the last context sharing them: the table forgets their
@@ -698,9 +732,10 @@ TEST_F(OpenGLTest, CapturedTexturesStayWhileCopiesNameThem) {
 }
 
 // Copies of a captured texture object name one texture, which the table
-// never takes over: content loaded into one copy goes into a texture of its
-// own, so a capture into another copy writes no texture the table shares,
-// and the captured texture outlives the users of that content.
+// never takes over: content loaded into one copy goes into that texture and
+// is shared with no other object, so a capture into another copy writes no
+// texture the table shares, and the captured texture outlives the users of
+// that content.
 TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesASharedTexture) {
     CImage first = filled(4, 4, 4, 170), second = filled(4, 4, 4, 180);
     CGLTextureObject t, sharer;
@@ -709,8 +744,8 @@ TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesASharedTexture) {
     const unsigned captured = copy.gl_name;
     ASSERT_TRUE(gl.textureObject(t, first, FilterNearestLinear, 1));
     ASSERT_TRUE(gl.textureObject(sharer, first, FilterNearestLinear, 1));
-    EXPECT_EQ(sharer.effectiveName(), t.effectiveName());
-    EXPECT_NE(t.effectiveName(), captured);
+    EXPECT_NE(sharer.effectiveName(), t.effectiveName());
+    EXPECT_EQ(t.effectiveName(), captured);
 
     CGLTextureObject recapture = copy;
     glClearColor(1, 0, 0, 1);
@@ -726,9 +761,9 @@ TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesASharedTexture) {
     ASSERT_EQ(frame.size(), 64u);
     EXPECT_EQ(frame[0], 255);
 
-    // New content into a copy goes into a texture of its own as well.
+    // New content into a copy goes into the captured texture as well.
     EXPECT_TRUE(gl.textureObject(recapture, second, FilterNearestLinear, 1)) << COpenGL::getErrorStr();
-    EXPECT_NE(recapture.effectiveName(), captured);
+    EXPECT_EQ(recapture.effectiveName(), captured);
     EXPECT_TRUE(holds(recapture.effectiveName(), second));
     EXPECT_TRUE(textureExists(captured));
     gl.discardObject(recapture);

@@ -113,8 +113,8 @@ TEST_F(ShaderInstallationThreadsTest, AGroupEndingOnAWorkerForgetsTheProgramTheR
         rendering.set_value();
         unsigned rounds = 0, seenInstalled = 0;
         auto render = [&] {
-            // The renderer reads the pointer without a lock, as it compares
-            // it with the program it remembers.
+            // The rendering thread reads the public pointer without a
+            // lock, as a user of the library may.
             if (CGLShaderObject::installed_object == &program)
                 ++seenInstalled;
             if (clearing) {

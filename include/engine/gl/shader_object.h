@@ -55,10 +55,14 @@ public:
     // that ends the share group of an installation clears it too.
     bool installed = false;
 
-    // The installed object. Written only by the rendering thread: when the
-    // share group it was installed in ends on another thread, it is
-    // uninstalled there (its installed flag cleared), and this pointer goes
-    // null at the rendering thread's next install, uninstall or clear.
+    // The installed object. Written under the installation lock by the
+    // thread that installs, uninstalls, loads, clears, adopts or destroys
+    // program objects (the rendering thread, where they are used), never by
+    // a thread that only ends a share group: when the group an object was
+    // installed in ends on another thread, the object is uninstalled there
+    // (its installed flag cleared), and this pointer goes null at the next
+    // of those calls. Until then it may name an object that is gone, so a
+    // remembered program is taken out through uninstallIfInstalled.
     static CGLShaderObject* installed_object;
     static bool warn_on_failure;    // failed uniform lookups show a message box
     static bool forget_on_destruct; // destructors leave the GL objects alone
@@ -106,6 +110,12 @@ public:
     // uninstalling nothing does nothing.
     static bool install(CGLShaderObject* object);
     static void uninstall(CGLShaderObject* object);
+    // Uninstalls object, as uninstall() does, only when it still is the
+    // installed object and its installation is not over: compared by
+    // address in one step under the installation lock. So object may be
+    // null, or gone with a share group that ended on another thread; such an
+    // object is never touched.
+    static void uninstallIfInstalled(CGLShaderObject* object);
 
     // Deletes the GL objects and empties the object. Objects made in another
     // share group than the current context's are let go of instead, as

@@ -11,6 +11,8 @@
 #include "engine/gl/shader_object.h"
 #include "platform/gl_context.h"
 
+#include <functional>
+
 namespace Engine {
 
 // The share group of the calling thread's current context; 0 when none is
@@ -26,5 +28,10 @@ void abandonGLObjects(CGLShaderObject& program);
 // an installation whose share group ended on another thread is let go of,
 // as the thread's next install, uninstall or clear would.
 void settleInstallation();
+
+// For tests only: hook runs once, on the next thread that takes a program
+// out, right before that thread takes the installation lock, so that a
+// test can end a share group on another thread at that point.
+void runBeforeNextUninstall(std::function<void()> hook);
 
 } // namespace Engine

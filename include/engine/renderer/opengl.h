@@ -245,9 +245,10 @@ public:
     // The key includes each image's shape and content type, so equal bytes
     // of another shape do not share. Loading new content into an object that
     // holds an entry releases that entry first; its other users keep it.
-    // New content into a captured texture goes into a new texture too: the
-    // captured one is left, never written or deleted, for copies of the
-    // object that still name it (it ends with its share group).
+    // New 2-D content for a captured texture, loaded in the share group it
+    // was captured in, goes into that texture, which copies of the object
+    // name too; the table never shares or deletes it. Other new content goes
+    // into a new texture, and the captured one is left to its group.
     // False with ERR_BAD_IMAGE for 0 or more than 6 images or channels
     // outside 1..4 (the object is left empty); false without change for
     // null images.

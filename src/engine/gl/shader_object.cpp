@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,12 +28,12 @@ namespace {
 
 // The installation besides installed_object. A share group ends on
 // whichever thread deletes its last context, and its programs end there
-// too, while the rendering thread reads installed_object without a lock.
-// So only the thread that installed writes the pointer: another thread that
-// ends the installation only marks it over, and the rendering thread lets
-// the pointer go at its next install, uninstall or clear. The installation
-// lock guards this record, every write of the pointer and every object's
-// installed flag.
+// too, while the rendering thread may read installed_object without a lock.
+// So a thread that ends another thread's installation only marks it over,
+// and the pointer is let go of at the next install, uninstall or clear, on
+// the thread that calls it (the rendering thread, where programs are used).
+// The installation lock guards this record, every write of the pointer and
+// every object's installed flag.
 struct Installation {
     // The share group of the context the installed object was installed in.
     Platform::GLShareGroup group = 0;
@@ -53,15 +54,29 @@ std::mutex& installationLock() {
     return lock;
 }
 
-// Nothing is installed. On the rendering thread; the caller holds the
-// installation lock.
+std::function<void()>& uninstallHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The installation lock, taken to take a program out.
+std::unique_lock<std::mutex> lockToUninstall() {
+    if (uninstallHook()) {
+        std::function<void()> hook = std::move(uninstallHook());
+        uninstallHook() = nullptr;
+        hook();
+    }
+    return std::unique_lock<std::mutex>(installationLock());
+}
+
+// Nothing is installed. The caller holds the installation lock.
 void endInstallationLocked() {
     CGLShaderObject::installed_object = nullptr;
     installation() = Installation();
 }
 
-// On the rendering thread, before it looks at the installation: lets go of
-// one that ended elsewhere. The caller holds the installation lock.
+// Before the calling thread looks at the installation: lets go of one that
+// ended elsewhere. The caller holds the installation lock.
 void settleInstallationLocked() {
     if (installation().over)
         endInstallationLocked();
@@ -548,24 +563,44 @@ bool CGLShaderObject::install() {
     return false;
 }
 
-void CGLShaderObject::uninstall() {
-    std::unique_lock<std::mutex> lock(installationLock());
-    settleInstallationLocked();
-    if (installed_object != this && (installed || installed_object)) {
+namespace {
+
+// The checks and the taking out of uninstall(); the caller holds the lock,
+// which a fatal end releases first.
+void uninstallLocked(CGLShaderObject& object, std::unique_lock<std::mutex>& lock) {
+    if (CGLShaderObject::installed_object != &object &&
+        (object.installed || CGLShaderObject::installed_object)) {
         lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "Uninstalling but installed pointer is not this");
     }
-    if (currentProgram() != program) {
+    if (currentProgram() != object.program) {
         lock.unlock();
         fatal(TCodeLocation(__FILE__, "uninstall", __LINE__),
               "UnInstalling but installed handle is not mine");
     }
-    if (installed_object == this)
+    if (CGLShaderObject::installed_object == &object)
         endInstallationLocked();
-    installed = false;
+    object.installed = false;
     if (OpenGLExtPointer::glUseProgramObject)
         OpenGLExtPointer::glUseProgramObject(0);
+}
+
+} // namespace
+
+void CGLShaderObject::uninstall() {
+    std::unique_lock<std::mutex> lock = lockToUninstall();
+    settleInstallationLocked();
+    uninstallLocked(*this, lock);
+}
+
+void CGLShaderObject::uninstallIfInstalled(CGLShaderObject* object) {
+    std::unique_lock<std::mutex> lock = lockToUninstall();
+    // An installation that ended elsewhere is let go of first: its object
+    // may be freed already, and only its address is compared.
+    settleInstallationLocked();
+    if (object && installed_object == object)
+        uninstallLocked(*object, lock);
 }
 
 void CGLShaderObject::clear() {
@@ -611,9 +646,11 @@ void CGLShaderObject::adoptFrom(CGLShaderObject& other) {
 // Here rather than with the other share-group helpers: it changes the
 // installation, which only this file touches.
 void abandonGLObjects(CGLShaderObject& program) {
+    // All under the lock: a thread taking the program out reads its number
+    // there, and sees it whole or already let go of.
+    std::lock_guard<std::mutex> lock(installationLock());
     program.program = program.vertexShader = program.fragmentShader = program.geometryShader = 0;
     program.madeIn_ = 0;
-    std::lock_guard<std::mutex> lock(installationLock());
     program.installed = false;
     forgetInstallationLocked(program);
 }
@@ -621,6 +658,10 @@ void abandonGLObjects(CGLShaderObject& program) {
 void settleInstallation() {
     std::lock_guard<std::mutex> lock(installationLock());
     settleInstallationLocked();
+}
+
+void runBeforeNextUninstall(std::function<void()> hook) {
+    uninstallHook() = std::move(hook);
 }
 
 void CGLShaderObject::enableFailureWarning() {

@@ -417,18 +417,17 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
                 entry = keepProgram(specification, group, std::move(fresh));
                 buildProgram(*entry, setup, text, log_file);
             }
-            // A remembered program that nothing has installed any more (its
-            // context ended) is installed afresh; a new entry may even sit
-            // at its old address.
-            settleInstallation();
-            if (state.currentShader && !CGLShaderObject::installed_object)
-                state.currentShader = nullptr;
-            if (&entry->shaderObject != state.currentShader) {
-                if (state.currentShader && state.currentShader == CGLShaderObject::installed_object)
-                    state.currentShader->uninstall();
+            // The remembered program stays only while it is this entry's and
+            // still installed. It may be gone with a group that ended on
+            // another thread, so it is taken out by address only; a new
+            // entry may even sit at its old address. This entry's group has
+            // its context current here: no other thread changes its flag.
+            CGLShaderObject* program = &entry->shaderObject;
+            if (state.currentShader != program || !program->installed) {
+                CGLShaderObject::uninstallIfInstalled(state.currentShader);
                 // Only a program that is really current is remembered, so a
                 // failed installation is never uninstalled later.
-                state.currentShader = entry->shaderObject.install() ? &entry->shaderObject : nullptr;
+                state.currentShader = program->install() ? program : nullptr;
                 if (entry->samplerLocations.length() != setup.layerCount)
                     guardedThrow(TCodeLocation(__FILE__, "renderExplict", __LINE__),
                                  "layer mismatch. shader requires " +
@@ -443,9 +442,7 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
             setup.changed = false;
         }
     } else if (state.currentShader) {
-        settleInstallation();
-        if (state.currentShader == CGLShaderObject::installed_object)
-            state.currentShader->uninstall();
+        CGLShaderObject::uninstallIfInstalled(state.currentShader);
         state.currentShader = nullptr;
     }
 

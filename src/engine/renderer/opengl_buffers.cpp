@@ -3,7 +3,6 @@
 
 #include "engine/renderer/opengl.h"
 
-#include "engine/gl/share_group.h"
 #include "general/sync_objects.h"
 #include "geometry/cgs.h"
 
@@ -301,11 +300,10 @@ void COpenGL::render(const CSimpleGeometry& g) {
 void COpenGL::unbindAll() {
     CGLRenderState& s = render_state;
     // Only a program that really is installed is taken out: a failed
-    // install leaves another (or none) current.
+    // install leaves another (or none) current, and a share group ending on
+    // another thread may take the remembered program with it.
     if (s.currentShader) {
-        settleInstallation();
-        if (CGLShaderObject::installed_object == s.currentShader)
-            CGLShaderObject::uninstall(s.currentShader);
+        CGLShaderObject::uninstallIfInstalled(s.currentShader);
         s.currentShader = nullptr;
     }
     if (OpenGLExtPointer::glBindBuffer) {

@@ -463,13 +463,16 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // New content: the object lets go of what it shared, so the other users
     // keep their texture unchanged.
     releaseEntry(t);
-    // The content goes into a new texture, also for a captured one: copies
-    // of the object may still name the captured texture and capture into it
-    // again, so the table must neither share it with other objects nor
-    // delete it with its last user. It is left as it is and ends with its
-    // share group.
-    unsigned name = 0;
-    glGenTextures(1, &name);
+    // A captured texture takes content of its own shape in its own group;
+    // copies of the object name it too and see the content. It stays out of
+    // the table, which would share it with other objects and delete it with
+    // its last user. Other content goes into a new texture, and a captured
+    // one is left to its group (in another group its number names another
+    // texture, or none).
+    const bool intoCaptured = t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D;
+    unsigned name = intoCaptured ? t.gl_name : 0;
+    if (!name)
+        glGenTextures(1, &name);
     if (!name)
         QUILL_THROW("OpenGL context not properly set up");
     const int previousType = t.type;
@@ -516,7 +519,7 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
             loadTexture(faces[0], mode != 0, layout);
     }
 
-    t.entry = table.insertSelection(name);
+    t.entry = intoCaptured ? nullptr : table.insertSelection(name);
     glBindTexture(GL_TEXTURE_1D, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
@@ -525,7 +528,7 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
         // The table owns the name now; the object refers to it by its entry.
         t.gl_name = 0;
         t.gl_group = 0;
-    } else {
+    } else if (!intoCaptured) {
         // The object keeps its captured texture, if it had one.
         glDeleteTextures(1, &name);
         t.type = t.gl_name ? previousType : NoTexture;
