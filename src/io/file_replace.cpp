@@ -100,7 +100,10 @@ struct Place {
     bool throughDescriptorLink = false;
 };
 
+// Whether the walk found the place, was refused, or met a name changing
+// under it.
 enum class Walk { Found, Refused, Changed };
+
 Walk locate(const char* path, Place& place) {
     std::string rest = path;
     int base = AT_FDCWD;

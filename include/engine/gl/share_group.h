@@ -24,11 +24,6 @@ Platform::GLShareGroup currentShareGroup();
 // The object is empty afterwards and is no longer the installed one.
 void abandonGLObjects(CGLShaderObject& program);
 
-// On the rendering thread, before it reads CGLShaderObject::installed_object:
-// an installation whose share group ended on another thread is let go of,
-// as the thread's next install, uninstall or clear would.
-void settleInstallation();
-
 // For tests only: hook runs once, on the next thread that takes a program
 // out, right before that thread takes the installation lock, so that a
 // test can end a share group on another thread at that point.

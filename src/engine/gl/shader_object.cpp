@@ -604,7 +604,10 @@ void CGLShaderObject::uninstallIfInstalled(CGLShaderObject* object) {
 }
 
 void CGLShaderObject::clear() {
-    settleInstallation();
+    {
+        std::lock_guard<std::mutex> lock(installationLock());
+        settleInstallationLocked();
+    }
     // Deleting by number in another group would delete that group's
     // objects; these end with their own group.
     if (madeIn_ && madeIn_ != currentShareGroup()) {
@@ -653,11 +656,6 @@ void abandonGLObjects(CGLShaderObject& program) {
     program.madeIn_ = 0;
     program.installed = false;
     forgetInstallationLocked(program);
-}
-
-void settleInstallation() {
-    std::lock_guard<std::mutex> lock(installationLock());
-    settleInstallationLocked();
 }
 
 void runBeforeNextUninstall(std::function<void()> hook) {

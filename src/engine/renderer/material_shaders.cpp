@@ -405,16 +405,16 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
         if (setup.changed) {
             CStringBuffer key(1024);
             setup.updateSpecs(key);
-            const CString specification = key.toString();
+            const CString programKey = key.toString();
             const Platform::GLShareGroup group = currentShareGroup();
-            CGLShader* entry = findProgram(specification, group);
+            CGLShader* entry = findProgram(programKey, group);
             if (!entry) {
                 // Generated before the entry exists: a setup that cannot be
                 // sampled leaves nothing behind in the cache.
                 const TMaterialProgramText text = generateMaterialProgram(setup);
                 std::unique_ptr<CGLShader> fresh(new CGLShader);
-                fresh->specification = specification;
-                entry = keepProgram(specification, group, std::move(fresh));
+                fresh->specification = programKey;
+                entry = keepProgram(programKey, group, std::move(fresh));
                 buildProgram(*entry, setup, text, log_file);
             }
             // The remembered program stays only while it is this entry's and
@@ -433,7 +433,7 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
                                  "layer mismatch. shader requires " +
                                      CString(entry->samplerLocations.length()) +
                                      " bound layers but current is " + CString(setup.layerCount) +
-                                     "\nid is '" + specification + "'");
+                                     "\nid is '" + programKey + "'");
                 if (state.currentShader && OpenGLExtPointer::glUniform1i)
                     for (unsigned int i = 0; i < setup.layerCount; ++i)
                         if (entry->samplerLocations[i] != -1)
