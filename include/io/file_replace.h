@@ -8,14 +8,16 @@
 // file with its bytes, and after a crash the name holds the old content or
 // the whole new one. On failure the temporary is removed.
 //
-// The name is looked up as the kernel looks it up for this process: every
-// symbolic link is followed only where the kernel itself follows it from
-// its folder, and a link it refuses (a loop, too many links in the chain, a
-// link another user put in a shared sticky folder while the kernel protects
-// links) refuses the save. The link stays a link and the file it leads to is
-// replaced. A replaced file keeps its permission bits, owner and group; a
-// new file gets 0666 less the umask, as fopen gives. A directory is
-// refused, and so is a file the process may not write.
+// The name is looked up as the kernel looks it up for this process. The
+// kernel judges the whole name once, then each symbolic link as the walk
+// meets it, following it from its folder; a link it refuses (a loop, too
+// many links in the chain, those in folder parts counted, a link another
+// user put in a shared sticky folder while the kernel protects links)
+// refuses the save. The link stays a link and the file it leads to is
+// replaced. For a path through links, "the name" below is the final entry
+// the walk reached. A replaced file keeps its permission bits, owner and
+// group; a new file gets 0666 less the umask, as fopen gives. A directory
+// is refused, and so is a file the process may not write.
 //
 // The route is chosen for the file the name holds when the choice is made.
 // When another process changes the name meanwhile (most often another save
@@ -39,11 +41,13 @@
 // leaves it cut short; and another program may rename a file over the name
 // between the last look and the write, so that the content goes only to
 // the file that lost the name (to its other names, or to nothing). Unlike a
-// plain write, the save then says so: after the content is written and
-// synced, commit() succeeds only while the name still leads to the file
-// written. So whatever the route, success means the content reached the
-// name (through a descriptor link: the file the descriptor holds), where a
-// later save may of course replace it.
+// plain write, the save then says so: after the content of a regular file
+// is written and synced, commit() succeeds only while the name still leads
+// to the file written. So whatever the route, success means the content
+// reached the name (through a descriptor link: the file the descriptor
+// holds), where a later save may of course replace it; for a pipe or a
+// device, which keeps nothing behind its name, it means the content was
+// written to it, even when its name went away meanwhile.
 
 #include <cstddef>
 #include <cstdio>
@@ -57,10 +61,10 @@ class CReplacement {
 public:
     // Starts replacing path. isOpen() is false, with nothing created and
     // the target untouched, when the path is null or empty, names a
-    // directory, a file the process may not write or a link the kernel
-    // does not follow, when a new file cannot be made in its folder
-    // (missing or not writable), or when the name changed under every one
-    // of 16 lookups.
+    // directory or a file the process may not write, when the kernel does
+    // not follow the path or a link on it, when a new file cannot be made
+    // in its folder (missing or not writable), or when the name changed
+    // under every one of 16 lookups.
     explicit CReplacement(const char* path);
     // Discards the new content unless commit() was called.
     ~CReplacement();
@@ -75,9 +79,9 @@ public:
     // failed, or when one of these steps fails; through a temporary, the
     // temporary is then removed and the target keeps its bytes. False too
     // when the folder cannot be synced after the rename: the name then
-    // holds the new content, which a crash may still undo; and, in place,
-    // when the name no longer leads to the file written. Only the first
-    // call acts.
+    // holds the new content, which a crash may still undo; and, for a
+    // regular file written in place or copied into, when the name no
+    // longer leads to the file written. Only the first call acts.
     bool commit();
     // Closes and removes the temporary; the target stays as it was (in
     // place, it keeps what was written). Safe on any path, also right
@@ -97,7 +101,9 @@ private:
     std::string temporary_; // the temporary's name in folder_; empty in place
     int target_ = -1;       // an existing target, opened for writing
     int readBack_ = -1;     // the temporary, to copy in place when the rename is refused
-    bool byName_ = false;   // an existing target reached by name, not by descriptor
+    // A regular file written in place, reached by name: its content is
+    // only saved while the name still leads to it, which commit() checks.
+    bool contentStaysBehindName_ = false;
 };
 
 enum class Result {

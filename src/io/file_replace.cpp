@@ -71,11 +71,11 @@ bool stillNamed(int folder, const std::string& name, int fd) {
            entry.st_ino == file.st_ino;
 }
 
-// The kernel's verdict on following the link name in folder, for the whole
-// chain from there; one leading nowhere (yet) is no refusal, since the save
-// may make its end.
-bool kernelFollows(int folder, const std::string& name) {
-    const int followed = ::openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
+// The kernel's verdict on following name from folder, for the whole chain
+// from there; one leading nowhere (yet) is no refusal, since the save may
+// make its end.
+bool kernelFollows(int folder, const char* name) {
+    const int followed = ::openat(folder, name, O_PATH | O_CLOEXEC);
     if (followed < 0)
         return errno == ENOENT;
     ::close(followed);
@@ -83,16 +83,18 @@ bool kernelFollows(int folder, const std::string& name) {
 }
 
 // Where a name leads, found as the kernel's lookup finds it: the folder
-// holding the final entry, the entry's name there, and whether an entry of
-// that name was there when looked at. Each link is judged by the kernel: it
-// is asked to follow the link from its folder, with every rule it applies
-// to this process (protected links, the number of links in the chain, those
-// inside folder parts included); a refusal refuses the save. The name must
-// then still hold the link looked at, whose text is read from that look,
-// relative to the folder it lies in, so no path grows longer than one the
-// caller or a link gave. A link inside the process file system
-// (/proc/self/fd/N) stands for an open descriptor, not for a name: the walk
-// stops there and says so.
+// holding the final entry the walk reached (for a path through links, that
+// entry is "the name" the save writes), the entry's name there, and whether
+// an entry of that name was there when looked at. The caller has had the
+// kernel judge the whole name once; here each link is judged again as the
+// walk meets it, for names that change under the walk: the kernel is asked
+// to follow the link from its folder, with every rule it applies to this
+// process (protected links, the number of links in the chain); a refusal
+// refuses the save. The name must then still hold the link looked at, whose
+// text is read from that look, relative to the folder it lies in, so no
+// path grows longer than one the caller or a link gave. A link inside the
+// process file system (/proc/self/fd/N) stands for an open descriptor, not
+// for a name: the walk stops there and says so.
 struct Place {
     int folder = -1;
     std::string name;
@@ -132,7 +134,7 @@ Walk locate(const char* path, Place& place) {
         }
         struct stat info;
         const bool link = fstat(entry, &info) == 0 && S_ISLNK(info.st_mode);
-        const bool judged = link && hop < MaxLinkHops && kernelFollows(base, place.name);
+        const bool judged = link && hop < MaxLinkHops && kernelFollows(base, place.name.c_str());
         const bool same = judged && stillNamed(base, place.name, entry);
         const bool followed = same && readLink(entry, std::size_t(info.st_size), rest);
         ::close(entry);
@@ -216,6 +218,10 @@ bool copyWhole(int from, int to) {
 CReplacement::CReplacement(const char* path) {
     if (!path || !*path)
         return;
+    // The kernel counts the links in folder parts of the caller's path with
+    // those of the chain at its end, which no single hop of the walk sees.
+    if (!kernelFollows(AT_FDCWD, path))
+        return;
     for (int lookup = 0; lookup < MaxLookups; ++lookup) {
         Place place;
         const Walk walk = locate(path, place);
@@ -248,11 +254,11 @@ CReplacement::Start CReplacement::startOnFile(bool throughDescriptorLink) {
     target_ = ::openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | follow, 0666);
     if (target_ < 0)
         return errno == ELOOP && !throughDescriptorLink ? Start::LookAgain : Start::Refused;
-    byName_ = !throughDescriptorLink;
     struct stat file;
     if (fstat(target_, &file) != 0)
         return Start::Refused;
-    // A pipe or a device holds nothing to keep, and must stay what it is.
+    // A pipe or a device holds nothing to keep, and must stay what it is;
+    // it has the content once it is written, whatever becomes of its name.
     if (!S_ISREG(file.st_mode))
         return startInPlace(false) ? Start::Started : Start::Refused;
     // A rename would give other names, descriptors or folders another file.
@@ -262,6 +268,7 @@ CReplacement::Start CReplacement::startOnFile(bool throughDescriptorLink) {
     // again once the content is written.
     if (!throughDescriptorLink && !stillNamed(folder_, name_, target_))
         return Start::LookAgain;
+    contentStaysBehindName_ = !throughDescriptorLink;
     return startInPlace(true) ? Start::Started : Start::Refused;
 }
 
@@ -322,7 +329,7 @@ bool CReplacement::commit() {
     ok = ok && synced(fileno(file_));
     // In place, a rename over the name may have landed before the write:
     // the content then went only to the file's other names.
-    ok = ok && (!temporary_.empty() || !byName_ || stillNamed(folder_, name_, fileno(file_)));
+    ok = ok && (!contentStaysBehindName_ || stillNamed(folder_, name_, fileno(file_)));
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     if (ok && !temporary_.empty()) {

@@ -292,6 +292,23 @@ TEST_F(FileReplaceTest, ChainOfLinksIsFollowedAsTheKernelFollowsIt) {
     EXPECT_EQ(replace("short0", "through twenty links"), Result::Ok);
     EXPECT_EQ(readFile("short-end"), "through twenty links");
     EXPECT_TRUE(fs::is_symlink("short0"));
+
+    // The links in the folder part of the caller's own path count with the
+    // chain at its end: 35 and 10 are too many together, though neither is
+    // alone.
+    for (int i = 0; i < 10; ++i)
+        fs::create_symlink(i + 1 < 10 ? "plain" + std::to_string(i + 1) : "plain-end",
+                           "plain" + std::to_string(i));
+    std::string deep;
+    for (int i = 0; i < 35; ++i)
+        deep += "dl/";
+    deep += "plain0";
+    ASSERT_LT(::open(deep.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), 0);
+    ASSERT_EQ(errno, ELOOP);
+    EXPECT_EQ(replace(deep.c_str(), "x"), Result::CannotCreate);
+    EXPECT_FALSE(fs::exists(fs::symlink_status("plain-end")));
+    EXPECT_EQ(replace("plain0", "through ten links"), Result::Ok);
+    EXPECT_EQ(readFile("plain-end"), "through ten links");
 }
 
 TEST_F(FileReplaceTest, WriteThatFailsPartWayKeepsTheOldFile) {
@@ -365,6 +382,38 @@ TEST_F(FileReplaceTest, FileThatIsNoRegularFileIsWrittenInPlace) {
     ::close(reader);
     EXPECT_TRUE(fs::is_fifo("pipe"));
     EXPECT_EQ(folderEntries(), (Names{"pipe"}));
+}
+
+// A reader may remove a pipe's name at any point of the save. Once the save
+// has opened the pipe, the content reaches the reader and the save says so;
+// before, the name is free and a new file takes the content.
+TEST_F(FileReplaceTest, PipeWhoseNameGoesAwayStillTakesTheContent) {
+    int deliveredAfterRemoval = 0;
+    for (int calls = 1;; ++calls) {
+        ASSERT_EQ(mkfifo("pipe", 0600), 0);
+        const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        landStepAfter(calls, [] { EXPECT_EQ(unlink("pipe"), 0); });
+        const Result saved = replace("pipe", "through");
+        const bool landed = stepLanded();
+        char got[16] = {};
+        const ssize_t read = ::read(reader, got, sizeof got - 1);
+        ::close(reader);
+        EXPECT_EQ(saved, Result::Ok) << calls;
+        if (read > 0) {
+            deliveredAfterRemoval += landed ? 1 : 0;
+            EXPECT_STREQ(got, "through") << calls;
+            EXPECT_EQ(folderEntries(), landed ? Names{} : Names{"pipe"}) << calls;
+        } else {
+            EXPECT_TRUE(landed) << calls;
+            EXPECT_TRUE(fs::is_regular_file("pipe")) << calls;
+            EXPECT_EQ(readFile("pipe"), "through") << calls;
+        }
+        fs::remove("pipe");
+        if (!landed)
+            break;
+    }
+    EXPECT_GT(deliveredAfterRemoval, 0);
 }
 
 // Standard output reached through its descriptor link: a pipe takes the
@@ -503,6 +552,56 @@ TEST_F(FileReplaceLinkProtectionTest, ProtectedLinkIsRefusedInsideAUserNamespace
     EXPECT_EQ(folderEntries("home"), (Names{"user.conf"}));
 }
 
+// The verdict holds for the link the kernel judged only. Another user's
+// link swapped in for the process's own, and back, with the two swaps landing
+// at any two points of the save (the walk finding the planted link and the
+// kernel then judging the own one among them), is never followed.
+TEST_F(FileReplaceLinkProtectionTest, LinkSwappedAroundTheVerdictIsNeverFollowed) {
+    int refused = 0;
+    int bothLanded = 0;
+    for (int first = 1;; ++first) {
+        bool firstLanded = false;
+        for (int gap = 1;; ++gap) {
+            const std::string where = std::to_string(first) + "+" + std::to_string(gap);
+            writeFile("system.conf", "system");
+            fs::create_symlink("../mine.conf", "shared/name");
+            fs::create_symlink("../mine.conf", "shared/spare");
+            plant("shared/planted");
+            firstLanded = false;
+            bool secondLanded = false;
+            landStepAfter(first, [&] {
+                firstLanded = true;
+                EXPECT_EQ(rename("shared/planted", "shared/name"), 0);
+                landStepAfter(gap, [&] {
+                    secondLanded = true;
+                    EXPECT_EQ(rename("shared/spare", "shared/name"), 0);
+                });
+            });
+            const Result saved = replace("shared/name", "mine");
+            stepLanded();
+            EXPECT_EQ(readFile("system.conf"), "system") << where;
+            if (saved == Result::CannotCreate) {
+                ++refused;
+                EXPECT_FALSE(fileExists("mine.conf")) << where;
+            } else {
+                EXPECT_EQ(saved, Result::Ok) << where;
+                EXPECT_EQ(readFile("mine.conf"), "mine") << where;
+            }
+            bothLanded += secondLanded ? 1 : 0;
+            fs::remove_all("shared");
+            fs::create_directory("shared");
+            ASSERT_EQ(chmod("shared", 01777), 0);
+            fs::remove("mine.conf");
+            if (!secondLanded)
+                break;
+        }
+        if (!firstLanded)
+            break;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(bothLanded, 0);
+}
+
 // Every name, owner and group the file had stays with it.
 TEST_F(FileReplaceTest, FileKeepsItsLinksOwnerAndGroup) {
     // A set-group-id folder gives new files its group.
@@ -550,6 +649,41 @@ TEST_F(FileReplaceTest, BindMountedFileIsWritten) {
     EXPECT_EQ(readFile("source"), "new");
     EXPECT_EQ(readFile("mounted"), "");
     EXPECT_EQ(folderEntries(), (Names{"mounted", "source"}));
+}
+
+// When the mount goes away during the copy, the name no longer leads to the
+// file written: the save says so, and leaves no temporary behind. Before the
+// copy, the name is a plain file again, which the save replaces.
+TEST_F(FileReplaceTest, BindMountedFileUnmountedDuringTheCopyIsReportedFailed) {
+    const int status = runInChild([] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        int cutDuringCopy = 0;
+        for (int calls = 1;; ++calls) {
+            writeFile("source", "old");
+            writeFile("mounted", "");
+            if (mount("source", "mounted", nullptr, MS_BIND, nullptr) != 0)
+                return 77;
+            landStepAfter(calls, [] { umount2("mounted", MNT_DETACH); });
+            const Result saved = replace("mounted", "new");
+            const bool landed = stepLanded();
+            umount2("mounted", MNT_DETACH);
+            if (folderEntries() != Names{"mounted", "source"})
+                return 1;
+            if (!landed)
+                return saved == Result::Ok && readFile("source") == "new" && cutDuringCopy > 0 ? 0 : 2;
+            if (landedAfterEmptyingBegun) {
+                ++cutDuringCopy;
+                if (saved != Result::WriteFailed || readFile("mounted") != "")
+                    return 3;
+            } else if (saved != Result::Ok || readFile("mounted") != "new" || readFile("source") != "old") {
+                return 4;
+            }
+        }
+    });
+    if (status == 77)
+        GTEST_SKIP() << "this machine allows no mount namespace of the test's own";
+    EXPECT_EQ(status, 0);
 }
 
 // A user's own file in a folder the user may not write, and a file the user
