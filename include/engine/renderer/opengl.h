@@ -299,7 +299,12 @@ public:
     // texture, making a new 2-D texture outside the table when t has none,
     // shares a table entry (which it then releases) or was captured in
     // another share group (that texture is left to copies that name it and
-    // ends with its group). Captured textures are never deleted here.
+    // ends with its group). In t's own texture the frame lands as in a new
+    // one, whatever was loaded there: level 0 is made anew at width x
+    // height where it is smaller either way, else the rest of it stays (as
+    // colour without alpha), and a mipmap filter gives way to one that
+    // reads level 0 only. t is a colour frame afterwards (type 2, no
+    // alpha). Captured textures are never deleted here.
     void capture(CGLTextureObject& t, unsigned width, unsigned height);
     static bool isValid(const CMaterialObject<COpenGL>& m);
     // Releases every layer's texture and empties the material.
