@@ -890,3 +890,75 @@ TEST_F(OpenGLTest, ACaptureAfterAnUploadLandsAsAFreshCaptureDoes) {
         glDeleteTextures(1, &t.gl_name);
     }
 }
+
+// A texture the caller made of another kind (1-D, cube) and handed to an
+// object as its name does not bind as a 2-D texture. A 2-D upload or a
+// capture then goes into a new texture: never into the texture left bound,
+// here one the table shares between two objects, as a draw leaves it.
+TEST_F(OpenGLTest, ANameOfAnotherKindIsNeverWrittenThroughAFailedBind) {
+    const CImage shared = filled(4, 4, 4, 210), fresh = filled(4, 4, 4, 220);
+    const struct {
+        const char* kind;
+        unsigned target;
+    } kinds[] = {{"1-D", GL_TEXTURE_1D}, {"cube", GL_TEXTURE_CUBE_MAP}};
+    // A failed assertion ends its row only.
+    auto check = [&](unsigned target, bool upload, CGLTextureObject& t, unsigned& own) {
+        CGLTextureObject a, b;
+        ASSERT_TRUE(gl.textureObject(a, shared, FilterNearestLinear, 1));
+        ASSERT_TRUE(gl.textureObject(b, shared, FilterNearestLinear, 1));
+        const unsigned sharedName = a.effectiveName();
+        ASSERT_EQ(b.effectiveName(), sharedName);
+
+        glGenTextures(1, &own);
+        glBindTexture(target, own);
+        if (target == GL_TEXTURE_1D)
+            glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        else
+            for (unsigned face = 0; face < 6; ++face)
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGB, 4, 4, 0, GL_RGB,
+                             GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(target, 0);
+        t.gl_name = own;
+        ASSERT_TRUE(gl.useTexture(a, false, false));
+
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        if (upload) {
+            EXPECT_TRUE(gl.textureObject(t, fresh, FilterNearestLinear, 1));
+            EXPECT_EQ(COpenGL::getErrorCode(), 0);
+        } else {
+            gl.capture(t, 4, 4);
+        }
+        gl.useTexture(nullptr, false, false);
+        EXPECT_EQ(glGetError(), GL_NO_ERROR);
+        EXPECT_TRUE(holds(sharedName, shared)) << "the shared texture was written";
+        gl.discardObject(a);
+        gl.discardObject(b);
+        const unsigned made = t.effectiveName();
+        EXPECT_NE(made, own);
+        EXPECT_NE(made, sharedName);
+        EXPECT_EQ(t.type, Engine::Texture2D);
+        EXPECT_TRUE(textureExists(own)) << "the caller's texture is the caller's to delete";
+        if (upload) {
+            EXPECT_TRUE(holds(made, fresh));
+        } else {
+            std::vector<unsigned char> frame = rgbaOf(GL_TEXTURE_2D, made);
+            ASSERT_EQ(frame.size(), 64u);
+            for (std::size_t p = 0; p < frame.size(); p += 4)
+                EXPECT_TRUE(frame[p] == 255 && frame[p + 1] == 0 && frame[p + 2] == 0) << "texel " << p / 4;
+        }
+    };
+    for (const auto& k : kinds)
+        for (bool upload : {true, false}) {
+            SCOPED_TRACE(std::string(k.kind) + (upload ? ", upload" : ", capture"));
+            CGLTextureObject t;
+            unsigned own = 0;
+            check(k.target, upload, t, own);
+            const bool captured = !t.entry && t.gl_name != own;
+            gl.discardObject(t);
+            if (captured)
+                glDeleteTextures(1, &t.gl_name);
+            glDeleteTextures(1, &own);
+        }
+}

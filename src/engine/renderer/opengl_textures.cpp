@@ -243,6 +243,19 @@ void loadColor(const CImage& image, unsigned target, bool oneDimensional, unsign
         gluBuild2DMipmaps(target, image.channels(), width, height, layout, GL_UNSIGNED_BYTE, pixels);
 }
 
+// Binds name to GL_TEXTURE_2D; false when it names a texture of another
+// kind. The refused bind leaves the previous texture bound, which must not
+// be written, and its error is taken off the context.
+bool bind2D(unsigned name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (static_cast<unsigned>(bound) == name)
+        return true;
+    glGetError();
+    return false;
+}
+
 // Readies the bound 2-D texture to take a width x height capture as a new
 // one would: an upload may have left level 0 smaller (the builder stores
 // sides as powers of two), without colour or with alpha, and levels below it
@@ -511,7 +524,11 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // its last user. Other content goes into a new texture, and a captured
     // one is left to its group (in another group its number names another
     // texture, or none).
-    const bool intoCaptured = t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D;
+    // A name that does not bind as a 2-D texture (one the caller made of
+    // another kind) is not written either.
+    bool intoCaptured = t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D;
+    if (intoCaptured && !bind2D(t.gl_name))
+        intoCaptured = false;
     unsigned name = intoCaptured ? t.gl_name : 0;
     if (!name)
         glGenTextures(1, &name);
@@ -807,11 +824,12 @@ void COpenGL::capture(CGLTextureObject& t, unsigned width, unsigned height) {
         releaseEntry(t);
     // Nor is another group's texture of the number captured there: the
     // frame goes into a new texture of this group, and the one captured
-    // there stays for copies that name it.
+    // there stays for copies that name it. Nor is whatever texture is left
+    // bound when the object's name does not bind as a 2-D texture (the
+    // caller's own of another kind): the frame goes into a new texture.
     const Platform::GLShareGroup group = currentShareGroup();
     const bool foreign = t.gl_name && t.gl_group && t.gl_group != group;
-    if (t.gl_name && !foreign) {
-        glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    if (t.gl_name && !foreign && bind2D(t.gl_name)) {
         readyForCapture(width, height);
     } else {
         unsigned name = 0;
