@@ -246,12 +246,14 @@ public:
     // of another shape do not share. Loading new content into an object that
     // holds an entry releases that entry first; its other users keep it.
     // New 2-D content for a captured texture, loaded in the share group it
-    // was captured in, goes into that texture, which copies of the object
-    // name too; the table never shares or deletes it. Other new content, or
-    // content for a name that is not a 2-D texture, goes into a new texture,
-    // and the captured one is left to its group (or to the caller who made
-    // it). False with ERR_BAD_IMAGE for 0 or more than 6 images or channels
-    // outside 1..4 (the object is left empty); false without change for
+    // was captured in (a name set by hand counts as one of the current
+    // group), goes into that texture, which copies of the object name too;
+    // the table never shares or deletes it. Other new content, or content
+    // for a name that is not a 2-D texture, goes into a new texture, and the
+    // captured one is left to its group (or to the caller who made it).
+    // False with ERR_BAD_IMAGE for 0 or more than 6 images or channels
+    // outside 1..4: the object lets go of its entry, so it is empty unless
+    // it holds a captured name, which it keeps. False without change for
     // null images.
     bool textureObject(CGLTextureObject& t, const CImage* images, unsigned count,
                        VisualEnum::eTextureMode mode, float anisotropy);
