@@ -769,3 +769,196 @@ TEST_F(OpenGLTest, ACopyOfACapturedTextureNeverWritesASharedTexture) {
     gl.discardObject(recapture);
     glDeleteTextures(1, &captured);
 }
+
+namespace {
+
+CImage solid(unsigned w, unsigned h, std::vector<unsigned char> pixel,
+             CImage::ContentType type = CImage::Color) {
+    CImage image(w, h, static_cast<unsigned char>(pixel.size()), type);
+    for (unsigned i = 0; i < image.size(); ++i)
+        image.getData()[i] = pixel[i % pixel.size()];
+    return image;
+}
+
+// Width and height of a 2-D texture's level 0.
+std::pair<int, int> levelSize(unsigned name) {
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return {w, h};
+}
+
+// The part s x u of t's texture drawn into the one window pixel (0, 0): the
+// minifying filter reads whatever levels it reads for that.
+std::array<int, 4> drawnIntoOnePixel(COpenGL& gl, const CGLTextureObject& t, float s, float u) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    gl.useTexture(t, true, false);
+    const float edge = -1 + 2.f / 64;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(s, 0);
+    glVertex2f(edge, -1);
+    glTexCoord2f(s, u);
+    glVertex2f(edge, edge);
+    glTexCoord2f(0, u);
+    glVertex2f(-1, edge);
+    glEnd();
+    gl.useTexture(nullptr, false, false);
+    glEnable(GL_BLEND);
+    unsigned char rgba[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+} // namespace
+
+// A capture into an object's own texture after an image was loaded into it
+// leaves it as a fresh capture leaves a new texture: the frame lands in
+// level 0 (made anew at the capture's size where the upload left it
+// smaller), every level a filter reads shows the frame, and the object is a
+// colour frame without alpha. A texture at least the capture's size keeps
+// the rest of its level 0.
+TEST_F(OpenGLTest, ACaptureAfterAnUploadLandsAsAFreshCaptureDoes) {
+    const struct {
+        const char* what;
+        unsigned w, h; // the capture
+        CImage image;
+        eTextureMode mode;
+        int levelW, levelH; // level 0 afterwards
+    } cases[] = {
+        {"6x5 image, stored 8x4", 6, 5, solid(6, 5, {0, 255, 0}), FilterTrilinear, 6, 5},
+        {"4x4 image in an 8x8 capture", 8, 8, solid(4, 4, {0, 255, 0}), FilterTrilinear, 8, 8},
+        {"mipmapped image with alpha", 8, 8, solid(8, 8, {0, 255, 0, 128}), FilterTrilinear, 8, 8},
+        {"normal map", 8, 8, solid(8, 8, {128, 128, 255}, CImage::ObjectNormal), FilterTrilinear, 8, 8},
+        // Only this one keeps a rest of level 0, grey; the filter reads
+        // level 0 only, so the frame must show in colour there.
+        {"larger grey image", 4, 4, solid(8, 8, {100}), FilterNearestLinear, 8, 8},
+    };
+    // A failed assertion ends its row only.
+    auto check = [&](const auto& c, CGLTextureObject& t) {
+        gl.capture(t, c.w, c.h);
+        const unsigned captured = t.gl_name;
+        ASSERT_TRUE(gl.textureObject(t, c.image, c.mode, 1));
+        ASSERT_EQ(t.effectiveName(), captured);
+
+        glClearColor(1, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        gl.capture(t, c.w, c.h);
+        EXPECT_EQ(glGetError(), GL_NO_ERROR);
+        EXPECT_EQ(t.gl_name, captured);
+        EXPECT_EQ(t.type, Engine::Texture2D);
+        EXPECT_FALSE(t.alpha);
+        EXPECT_EQ(t.content_type, CImage::Color);
+
+        // Drawn small, as the filter reads it.
+        std::array<int, 4> drawn = drawnIntoOnePixel(gl, t, float(c.w) / c.levelW, float(c.h) / c.levelH);
+        EXPECT_EQ(drawn[0], 255);
+        EXPECT_EQ(drawn[1], 0);
+        EXPECT_EQ(drawn[2], 0);
+
+        EXPECT_EQ(levelSize(captured), std::make_pair(c.levelW, c.levelH));
+        std::vector<unsigned char> level = rgbaOf(GL_TEXTURE_2D, captured);
+        ASSERT_EQ(level.size(), std::size_t(c.levelW) * c.levelH * 4);
+        unsigned frameTexels = 0, restTexels = 0;
+        for (int y = 0; y < c.levelH; ++y)
+            for (int x = 0; x < c.levelW; ++x) {
+                const unsigned char* texel = &level[(std::size_t(y) * c.levelW + x) * 4];
+                std::array<int, 4> got{texel[0], texel[1], texel[2], texel[3]};
+                if (x < int(c.w) && y < int(c.h)) {
+                    ++frameTexels;
+                    ASSERT_EQ(got, (std::array<int, 4>{255, 0, 0, 255})) << "texel " << x << "," << y;
+                } else {
+                    ++restTexels;
+                    const int grey = c.image.getData()[0];
+                    ASSERT_EQ(got, (std::array<int, 4>{grey, grey, grey, 255})) << "texel " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(frameTexels, c.w * c.h);
+        EXPECT_EQ(restTexels, unsigned(c.levelW * c.levelH) - c.w * c.h);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGLTextureObject t;
+        check(c, t);
+        gl.discardObject(t);
+        glDeleteTextures(1, &t.gl_name);
+    }
+}
+
+// A texture the caller made of another kind (1-D, cube) and handed to an
+// object as its name does not bind as a 2-D texture. A 2-D upload or a
+// capture then goes into a new texture: never into the texture left bound,
+// here one the table shares between two objects, as a draw leaves it.
+TEST_F(OpenGLTest, ANameOfAnotherKindIsNeverWrittenThroughAFailedBind) {
+    const CImage shared = filled(4, 4, 4, 210), fresh = filled(4, 4, 4, 220);
+    const struct {
+        const char* kind;
+        unsigned target;
+    } kinds[] = {{"1-D", GL_TEXTURE_1D}, {"cube", GL_TEXTURE_CUBE_MAP}};
+    // A failed assertion ends its row only.
+    auto check = [&](unsigned target, bool upload, CGLTextureObject& t, unsigned& own) {
+        CGLTextureObject a, b;
+        ASSERT_TRUE(gl.textureObject(a, shared, FilterNearestLinear, 1));
+        ASSERT_TRUE(gl.textureObject(b, shared, FilterNearestLinear, 1));
+        const unsigned sharedName = a.effectiveName();
+        ASSERT_EQ(b.effectiveName(), sharedName);
+
+        glGenTextures(1, &own);
+        glBindTexture(target, own);
+        if (target == GL_TEXTURE_1D)
+            glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        else
+            for (unsigned face = 0; face < 6; ++face)
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGB, 4, 4, 0, GL_RGB,
+                             GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(target, 0);
+        t.gl_name = own;
+        ASSERT_TRUE(gl.useTexture(a, false, false));
+
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        if (upload) {
+            EXPECT_TRUE(gl.textureObject(t, fresh, FilterNearestLinear, 1));
+            EXPECT_EQ(COpenGL::getErrorCode(), 0);
+        } else {
+            gl.capture(t, 4, 4);
+        }
+        gl.useTexture(nullptr, false, false);
+        EXPECT_EQ(glGetError(), GL_NO_ERROR);
+        EXPECT_TRUE(holds(sharedName, shared)) << "the shared texture was written";
+        gl.discardObject(a);
+        gl.discardObject(b);
+        const unsigned made = t.effectiveName();
+        EXPECT_NE(made, own);
+        EXPECT_NE(made, sharedName);
+        EXPECT_EQ(t.type, Engine::Texture2D);
+        EXPECT_TRUE(textureExists(own)) << "the caller's texture is the caller's to delete";
+        if (upload) {
+            EXPECT_TRUE(holds(made, fresh));
+        } else {
+            std::vector<unsigned char> frame = rgbaOf(GL_TEXTURE_2D, made);
+            ASSERT_EQ(frame.size(), 64u);
+            for (std::size_t p = 0; p < frame.size(); p += 4)
+                EXPECT_TRUE(frame[p] == 255 && frame[p + 1] == 0 && frame[p + 2] == 0) << "texel " << p / 4;
+        }
+    };
+    for (const auto& k : kinds)
+        for (bool upload : {true, false}) {
+            SCOPED_TRACE(std::string(k.kind) + (upload ? ", upload" : ", capture"));
+            CGLTextureObject t;
+            unsigned own = 0;
+            check(k.target, upload, t, own);
+            const bool captured = !t.entry && t.gl_name != own;
+            gl.discardObject(t);
+            if (captured)
+                glDeleteTextures(1, &t.gl_name);
+            glDeleteTextures(1, &own);
+        }
+}

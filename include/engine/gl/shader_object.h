@@ -61,8 +61,11 @@ public:
     // a thread that only ends a share group: when the group an object was
     // installed in ends on another thread, the object is uninstalled there
     // (its installed flag cleared), and this pointer goes null at the next
-    // of those calls. Until then it may name an object that is gone, so a
-    // remembered program is taken out through uninstallIfInstalled.
+    // of those calls, except a destroy that deletes no GL objects (the
+    // object holds none, or they are left alone at shutdown or under
+    // forget_on_destruct): that one does not settle. Until then it may name
+    // an object that is gone, so a remembered program is taken out through
+    // uninstallIfInstalled.
     static CGLShaderObject* installed_object;
     static bool warn_on_failure;    // failed uniform lookups show a message box
     static bool forget_on_destruct; // destructors leave the GL objects alone

@@ -24,9 +24,11 @@ Platform::GLShareGroup currentShareGroup();
 // The object is empty afterwards and is no longer the installed one.
 void abandonGLObjects(CGLShaderObject& program);
 
-// For tests only: hook runs once, on the next thread that takes a program
-// out, right before that thread takes the installation lock, so that a
-// test can end a share group on another thread at that point.
+// For tests only: hook runs once, right before the next taking out of a
+// program takes the installation lock: any caller's uninstall() or
+// uninstallIfInstalled (the renderer's, clear()'s, a test's), on whichever
+// thread it runs, also one that then finds nothing installed. A test ends
+// a share group on another thread at that point.
 void runBeforeNextUninstall(std::function<void()> hook);
 
 } // namespace Engine

@@ -246,11 +246,14 @@ public:
     // of another shape do not share. Loading new content into an object that
     // holds an entry releases that entry first; its other users keep it.
     // New 2-D content for a captured texture, loaded in the share group it
-    // was captured in, goes into that texture, which copies of the object
-    // name too; the table never shares or deletes it. Other new content goes
-    // into a new texture, and the captured one is left to its group.
+    // was captured in (a name set by hand counts as one of the current
+    // group), goes into that texture, which copies of the object name too;
+    // the table never shares or deletes it. Other new content, or content
+    // for a name that is not a 2-D texture, goes into a new texture, and the
+    // captured one is left to its group (or to the caller who made it).
     // False with ERR_BAD_IMAGE for 0 or more than 6 images or channels
-    // outside 1..4 (the object is left empty); false without change for
+    // outside 1..4: the object lets go of its entry, so it is empty unless
+    // it holds a captured name, which it keeps. False without change for
     // null images.
     bool textureObject(CGLTextureObject& t, const CImage* images, unsigned count,
                        VisualEnum::eTextureMode mode, float anisotropy);
@@ -297,9 +300,15 @@ public:
     static void capture(CImage& image);
     // Copies the lower-left width x height of the frame buffer into t's
     // texture, making a new 2-D texture outside the table when t has none,
-    // shares a table entry (which it then releases) or was captured in
-    // another share group (that texture is left to copies that name it and
-    // ends with its group). Captured textures are never deleted here.
+    // shares a table entry (which it then releases), was captured in another
+    // share group (that texture is left to copies that name it and ends with
+    // its group) or names a texture that is not 2-D (left to the caller who
+    // made it). In t's own texture the frame lands as in a new one, whatever
+    // was loaded there: level 0 is made anew at width x height where it is
+    // smaller either way, else the rest of it stays (as colour without
+    // alpha), and a mipmap filter gives way to one that reads level 0 only.
+    // t is a colour frame afterwards (type 2, no alpha). Captured textures
+    // are never deleted here.
     void capture(CGLTextureObject& t, unsigned width, unsigned height);
     static bool isValid(const CMaterialObject<COpenGL>& m);
     // Releases every layer's texture and empties the material.

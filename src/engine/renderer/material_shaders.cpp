@@ -420,8 +420,11 @@ void COpenGL::renderExplict(unsigned mode, unsigned first, unsigned count) {
             // The remembered program stays only while it is this entry's and
             // still installed. It may be gone with a group that ended on
             // another thread, so it is taken out by address only; a new
-            // entry may even sit at its old address. This entry's group has
-            // its context current here: no other thread changes its flag.
+            // entry may even sit at its old address. An entry the renderer
+            // cached belongs to the group whose context is current here, so
+            // no other thread changes its flag. One set into the cache from
+            // outside has no group record: a thread ending the group its
+            // program was installed in may clear the flag as it is read here.
             CGLShaderObject* program = &entry->shaderObject;
             if (state.currentShader != program || !program->installed) {
                 CGLShaderObject::uninstallIfInstalled(state.currentShader);

@@ -243,6 +243,61 @@ void loadColor(const CImage& image, unsigned target, bool oneDimensional, unsign
         gluBuild2DMipmaps(target, image.channels(), width, height, layout, GL_UNSIGNED_BYTE, pixels);
 }
 
+// Binds name to GL_TEXTURE_2D; false when it names a texture of another
+// kind. The refused bind leaves the previous texture bound, which must not
+// be written, and its error is taken off the context.
+bool bind2D(unsigned name) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (static_cast<unsigned>(bound) == name)
+        return true;
+    glGetError();
+    return false;
+}
+
+// Readies the bound 2-D texture to take a width x height capture as a new
+// one would: an upload may have left level 0 smaller (the builder stores
+// sides as powers of two), without colour or with alpha, and levels below it
+// that a mipmap filter would go on reading. Level 0 too small is made anew
+// at the capture's size; one large enough keeps the rest of its content.
+void readyForCapture(unsigned width, unsigned height) {
+    GLint w = 0, h = 0, compressed = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+    GLint sizes[6] = {};
+    const unsigned channels[6] = {GL_TEXTURE_RED_SIZE,       GL_TEXTURE_GREEN_SIZE,
+                                  GL_TEXTURE_BLUE_SIZE,      GL_TEXTURE_ALPHA_SIZE,
+                                  GL_TEXTURE_LUMINANCE_SIZE, GL_TEXTURE_INTENSITY_SIZE};
+    for (unsigned i = 0; i < 6; ++i)
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channels[i], &sizes[i]);
+    const bool colour = sizes[0] > 0 && sizes[1] > 0 && sizes[2] > 0 && sizes[3] == 0 && sizes[4] == 0 &&
+                        sizes[5] == 0 && !compressed;
+    if (w < static_cast<GLint>(width) || h < static_cast<GLint>(height)) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    } else if (!colour) {
+        // The rest is kept as colour; a grey texture reads its grey only as
+        // luminance (as colour it would read red). What cannot be read at
+        // all stays black.
+        const bool grey = sizes[0] == 0 && (sizes[4] > 0 || sizes[5] > 0);
+        const std::size_t texels = std::size_t(w) * h;
+        std::vector<unsigned char> rest(texels * 3);
+        BytePacking packing;
+        glGetTexImage(GL_TEXTURE_2D, 0, grey ? GL_LUMINANCE : GL_RGB, GL_UNSIGNED_BYTE, rest.data());
+        if (grey)
+            for (std::size_t i = texels; i-- > 0;)
+                rest[i * 3] = rest[i * 3 + 1] = rest[i * 3 + 2] = rest[i];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, rest.data());
+    }
+    GLint filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    if (filter == GL_NEAREST_MIPMAP_NEAREST || filter == GL_NEAREST_MIPMAP_LINEAR)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    else if (filter == GL_LINEAR_MIPMAP_NEAREST || filter == GL_LINEAR_MIPMAP_LINEAR)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
 float clampAnisotropy(float anisotropy) {
     float limit = std::max(1.f, gl_extensions.maxAnisotropy);
     if (!(anisotropy >= 1.f)) // NaN as well
@@ -469,7 +524,11 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // its last user. Other content goes into a new texture, and a captured
     // one is left to its group (in another group its number names another
     // texture, or none).
-    const bool intoCaptured = t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D;
+    // A name that does not bind as a 2-D texture (one the caller made of
+    // another kind) is not written either.
+    bool intoCaptured = t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D;
+    if (intoCaptured && !bind2D(t.gl_name))
+        intoCaptured = false;
     unsigned name = intoCaptured ? t.gl_name : 0;
     if (!name)
         glGenTextures(1, &name);
@@ -765,11 +824,13 @@ void COpenGL::capture(CGLTextureObject& t, unsigned width, unsigned height) {
         releaseEntry(t);
     // Nor is another group's texture of the number captured there: the
     // frame goes into a new texture of this group, and the one captured
-    // there stays for copies that name it.
+    // there stays for copies that name it. Nor is whatever texture is left
+    // bound when the object's name does not bind as a 2-D texture (the
+    // caller's own of another kind): the frame goes into a new texture.
     const Platform::GLShareGroup group = currentShareGroup();
     const bool foreign = t.gl_name && t.gl_group && t.gl_group != group;
-    if (t.gl_name && !foreign) {
-        glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    if (t.gl_name && !foreign && bind2D(t.gl_name)) {
+        readyForCapture(width, height);
     } else {
         unsigned name = 0;
         glGenTextures(1, &name);
@@ -781,12 +842,13 @@ void COpenGL::capture(CGLTextureObject& t, unsigned width, unsigned height) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-        t.type = Texture2D;
         t.gl_name = name;
         t.gl_group = group;
-        t.alpha = false;
-        t.content_type = CImage::Color;
     }
+    // Whatever was loaded into it before, the texture holds a frame now.
+    t.type = Texture2D;
+    t.alpha = false;
+    t.content_type = CImage::Color;
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
