@@ -523,12 +523,10 @@ bool COpenGL::makeTexture(CGLTextureObject& t, const CImage* const* images, unsi
     // the table, which would share it with other objects and delete it with
     // its last user. Other content goes into a new texture, and a captured
     // one is left to its group (in another group its number names another
-    // texture, or none).
-    // A name that does not bind as a 2-D texture (one the caller made of
-    // another kind) is not written either.
-    bool intoCaptured = t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D;
-    if (intoCaptured && !bind2D(t.gl_name))
-        intoCaptured = false;
+    // texture, or none), as is a name that does not bind as a 2-D texture
+    // (one the caller made of another kind).
+    const bool intoCaptured =
+        t.gl_name && (!t.gl_group || t.gl_group == group) && type == Texture2D && bind2D(t.gl_name);
     unsigned name = intoCaptured ? t.gl_name : 0;
     if (!name)
         glGenTextures(1, &name);
