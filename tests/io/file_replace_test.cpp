@@ -8,20 +8,26 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,10 +61,65 @@ constexpr gid_t OtherGroup = 54321;
 constexpr uid_t ThirdUser = 54322;
 constexpr gid_t ThirdGroup = 54322;
 
-// Runs body in a child that has become OtherUser, and returns its result.
+// What a test that needs a privilege says when the process does not have it.
+constexpr const char* CannotGiveFiles =
+    "giving a file to another user or group needs the privilege to change owners";
+constexpr const char* CannotSwitchUsers = "switching to another user needs the privilege to change user ids";
+constexpr const char* CannotMount = "a mount namespace of the test's own needs the privilege to mount";
+
+// What a child exits with when the process lacks a privilege (EPERM).
+constexpr int NotPermitted = 77;
+
+// Gives name (a link itself, not what it leads to) to owner and group; -1
+// leaves either as it is. False when the process may not (EPERM); any other
+// failure fails the test.
+bool giveTo(const char* name, uid_t owner, gid_t group) {
+    if (lchown(name, owner, group) == 0)
+        return true;
+    EXPECT_EQ(errno, EPERM) << name << ": " << std::strerror(errno);
+    return false;
+}
+
+// Gives name to a group that is not the process's own: OtherGroup where the
+// process may give files to any group, else another group it belongs to.
+// The group given, or nothing when the process has no such group to give.
+std::optional<gid_t> giveToAnotherGroup(const char* name) {
+    if (giveTo(name, uid_t(-1), OtherGroup))
+        return OtherGroup;
+    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+    groups.resize(std::size_t(std::max(getgroups(int(groups.size()), groups.data()), 0)));
+    for (const gid_t group : groups)
+        if (group != getegid() && giveTo(name, uid_t(-1), group))
+            return group;
+    return std::nullopt;
+}
+
+// Runs body in a child that has become OtherUser, and returns its result;
+// NotPermitted when the process may not switch users.
 int asOtherUser(const std::function<int()>& body) {
     return runInChild([&] {
         if (setgroups(0, nullptr) != 0 || setgid(OtherGroup) != 0 || setuid(OtherUser) != 0)
+            return errno == EPERM ? NotPermitted : 250;
+        return body();
+    });
+}
+
+// Makes the calling child's mounts its own, so that what it mounts stays
+// with it: 0, or NotPermitted where the process may not mount (EPERM).
+int enterOwnMountNamespace() {
+    if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        return 0;
+    return errno == EPERM ? NotPermitted : 251;
+}
+
+// Runs body in a child that has given up every capability it had, so that
+// the kernel judges its access by its ids and the files' modes alone, as it
+// judges an ordinary user's; and returns its result.
+int withoutCapabilities(const std::function<int()>& body) {
+    return runInChild([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capset, &header, none) != 0)
             return 250;
         return body();
     });
@@ -452,11 +513,16 @@ TEST_F(FileReplaceTest, DescriptorLinksAreWrittenInPlace) {
 }
 
 // Tests that switch on the kernel's protection of links in shared sticky
-// folders. The setting is the machine's, so they run alone.
+// folders. The setting is the machine's, so they run alone. Each plants
+// links of another user, so it first asks for the privilege to give one away.
 class FileReplaceLinkProtectionTest : public FileReplaceTest {
 protected:
     void SetUp() override {
         FileReplaceTest::SetUp();
+        fs::create_symlink("absent", "probe");
+        if (!giveTo("probe", OtherUser, OtherGroup))
+            GTEST_SKIP() << CannotGiveFiles;
+        fs::remove("probe");
         if (!protection_.applied())
             GTEST_SKIP() << "links cannot be protected here: " << protection_.reason();
         writeFile("system.conf", "system");
@@ -535,9 +601,10 @@ TEST_F(FileReplaceLinkProtectionTest, ProtectedLinkIsRefusedInsideAUserNamespace
     fs::create_symlink("../home/user.conf", "shared/planted");
     ASSERT_EQ(lchown("shared/planted", ThirdUser, ThirdGroup), 0);
 
+    constexpr int NoUserNamespace = 76;
     const int status = asOtherUser([] {
         if (!enterOwnUserNamespace())
-            return 77;
+            return NoUserNamespace;
         struct stat link;
         struct stat folder;
         if (lstat("shared/planted", &link) != 0 || stat("shared", &folder) != 0 ||
@@ -545,7 +612,9 @@ TEST_F(FileReplaceLinkProtectionTest, ProtectedLinkIsRefusedInsideAUserNamespace
             return 78; // the namespace does not hide the owners here
         return replace("shared/planted", "replaced") == Result::CannotCreate ? 0 : 1;
     });
-    if (status == 77)
+    if (status == NotPermitted)
+        GTEST_SKIP() << CannotSwitchUsers;
+    if (status == NoUserNamespace)
         GTEST_SKIP() << "this machine allows no user namespace of the test's own";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile("home/user.conf"), "user's");
@@ -604,32 +673,41 @@ TEST_F(FileReplaceLinkProtectionTest, LinkSwappedAroundTheVerdictIsNeverFollowed
 
 // Every name, owner and group the file had stays with it.
 TEST_F(FileReplaceTest, FileKeepsItsLinksOwnerAndGroup) {
-    // A set-group-id folder gives new files its group.
-    fs::create_directory("group");
-    ASSERT_EQ(chown("group", 0, OtherGroup), 0);
-    ASSERT_EQ(chmod("group", 02775), 0);
-    writeFile("group/secret", "old");
-    ASSERT_EQ(chown("group/secret", 0, 0), 0);
-    ASSERT_EQ(chmod("group/secret", 0640), 0);
-    ASSERT_EQ(replace("group/secret", "new secret"), Result::Ok);
-    EXPECT_EQ(readFile("group/secret"), "new secret");
-    EXPECT_EQ(statOf("group/secret").st_gid, 0u);
-    EXPECT_EQ(modeOf("group/secret"), 0640u);
-    // Another owner and group are given back as well.
-    writeFile("theirs", "old");
-    ASSERT_EQ(chown("theirs", OtherUser, OtherGroup), 0);
-    ASSERT_EQ(replace("theirs", "new"), Result::Ok);
-    EXPECT_EQ(statOf("theirs").st_uid, OtherUser);
-    EXPECT_EQ(statOf("theirs").st_gid, OtherGroup);
-
     // Both names of a file with two see the new content.
     writeFile("first", "old");
     ASSERT_EQ(link("first", "second"), 0);
     ASSERT_EQ(replace("second", "shared"), Result::Ok);
     EXPECT_EQ(readFile("first"), "shared");
     EXPECT_EQ(statOf("first").st_ino, statOf("second").st_ino);
-    EXPECT_EQ(folderEntries(), (Names{"first", "group", "second", "theirs"}));
+    EXPECT_EQ(folderEntries(), (Names{"first", "second"}));
+
+    // A set-group-id folder gives new files its group; the process's own
+    // file there keeps the process's own owner and group.
+    fs::create_directory("group");
+    const std::optional<gid_t> folderGroup = giveToAnotherGroup("group");
+    if (!folderGroup)
+        GTEST_SKIP() << CannotGiveFiles << ", and the process belongs to no second group";
+    ASSERT_EQ(chmod("group", 02775), 0);
+    writeFile("group/secret", "old");
+    ASSERT_EQ(statOf("group/secret").st_gid, *folderGroup);
+    ASSERT_EQ(chown("group/secret", geteuid(), getegid()), 0);
+    ASSERT_EQ(chmod("group/secret", 0640), 0);
+    ASSERT_EQ(replace("group/secret", "new secret"), Result::Ok);
+    EXPECT_EQ(readFile("group/secret"), "new secret");
+    EXPECT_EQ(statOf("group/secret").st_uid, geteuid());
+    EXPECT_EQ(statOf("group/secret").st_gid, getegid());
+    EXPECT_EQ(modeOf("group/secret"), 0640u);
     EXPECT_EQ(folderEntries("group"), (Names{"secret"}));
+
+    // Another owner and group are given back as well.
+    writeFile("theirs", "old");
+    if (!giveTo("theirs", OtherUser, OtherGroup))
+        GTEST_SKIP() << CannotGiveFiles;
+    ASSERT_EQ(replace("theirs", "new"), Result::Ok);
+    EXPECT_EQ(readFile("theirs"), "new");
+    EXPECT_EQ(statOf("theirs").st_uid, OtherUser);
+    EXPECT_EQ(statOf("theirs").st_gid, OtherGroup);
+    EXPECT_EQ(folderEntries(), (Names{"first", "group", "second", "theirs"}));
 }
 
 // A file mounted over a name (as containers mount single configuration
@@ -638,13 +716,14 @@ TEST_F(FileReplaceTest, BindMountedFileIsWritten) {
     writeFile("source", "old");
     writeFile("mounted", "");
     const int status = runInChild([] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("source", "mounted", nullptr, MS_BIND, nullptr) != 0)
-            return 77;
+        if (const int entered = enterOwnMountNamespace(); entered != 0)
+            return entered;
+        if (mount("source", "mounted", nullptr, MS_BIND, nullptr) != 0)
+            return 252;
         return replace("mounted", "new") == Result::Ok && readFile("mounted") == "new" ? 0 : 1;
     });
-    if (status == 77)
-        GTEST_SKIP() << "this machine allows no mount namespace of the test's own";
+    if (status == NotPermitted)
+        GTEST_SKIP() << CannotMount;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile("source"), "new");
     EXPECT_EQ(readFile("mounted"), "");
@@ -656,14 +735,14 @@ TEST_F(FileReplaceTest, BindMountedFileIsWritten) {
 // copy, the name is a plain file again, which the save replaces.
 TEST_F(FileReplaceTest, BindMountedFileUnmountedDuringTheCopyIsReportedFailed) {
     const int status = runInChild([] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return 77;
+        if (const int entered = enterOwnMountNamespace(); entered != 0)
+            return entered;
         int cutDuringCopy = 0;
         for (int calls = 1;; ++calls) {
             writeFile("source", "old");
             writeFile("mounted", "");
             if (mount("source", "mounted", nullptr, MS_BIND, nullptr) != 0)
-                return 77;
+                return 252;
             landStepAfter(calls, [] { umount2("mounted", MNT_DETACH); });
             const Result saved = replace("mounted", "new");
             const bool landed = stepLanded();
@@ -681,8 +760,8 @@ TEST_F(FileReplaceTest, BindMountedFileUnmountedDuringTheCopyIsReportedFailed) {
             }
         }
     });
-    if (status == 77)
-        GTEST_SKIP() << "this machine allows no mount namespace of the test's own";
+    if (status == NotPermitted)
+        GTEST_SKIP() << CannotMount;
     EXPECT_EQ(status, 0);
 }
 
@@ -690,10 +769,33 @@ TEST_F(FileReplaceTest, BindMountedFileUnmountedDuringTheCopyIsReportedFailed) {
 // may write in a shared sticky folder, are saved as a plain write saves
 // them; a file the user may not write is refused untouched.
 TEST_F(FileReplaceTest, UserSavesWhatAPlainWriteCouldWrite) {
+    // The process's own files in a folder it may not write, judged by their
+    // modes alone, as an ordinary user's are: no capability is left to
+    // override them.
+    fs::create_directory("locked");
+    writeFile("locked/own.conf", "old");
+    writeFile("locked/read-only.conf", "kept");
+    ASSERT_EQ(chmod("locked/read-only.conf", 0444), 0);
+    const ino_t own = statOf("locked/own.conf").st_ino;
+    ASSERT_EQ(chmod("locked", 0555), 0);
+    const int ownStatus = withoutCapabilities([] {
+        return (replace("locked/own.conf", "mine") == Result::Ok ? 0 : 1) |
+               (replace("locked/read-only.conf", "x") == Result::CannotCreate ? 0 : 2) |
+               (replace("locked/new.conf", "x") == Result::CannotCreate ? 0 : 4);
+    });
+    ASSERT_EQ(chmod("locked", 0755), 0);
+    EXPECT_EQ(ownStatus, 0);
+    EXPECT_EQ(readFile("locked/own.conf"), "mine");
+    EXPECT_EQ(statOf("locked/own.conf").st_ino, own); // written in place
+    EXPECT_EQ(readFile("locked/read-only.conf"), "kept");
+    EXPECT_EQ(folderEntries("locked"), (Names{"own.conf", "read-only.conf"}));
+
+    // Another user saves in the process's folders.
     openTestFolderToOthers();
     fs::create_directory("system");
     writeFile("system/user.conf", "old");
-    ASSERT_EQ(chown("system/user.conf", OtherUser, OtherGroup), 0);
+    if (!giveTo("system/user.conf", OtherUser, OtherGroup))
+        GTEST_SKIP() << CannotGiveFiles;
     writeFile("system/root.conf", "root's");
     fs::create_directory("shared");
     ASSERT_EQ(chmod("shared", 01777), 0);
@@ -706,11 +808,13 @@ TEST_F(FileReplaceTest, UserSavesWhatAPlainWriteCouldWrite) {
                (replace("system/root.conf", "x") == Result::CannotCreate ? 0 : 4) |
                (replace("system/new.conf", "x") == Result::CannotCreate ? 0 : 8);
     });
+    if (status == NotPermitted)
+        GTEST_SKIP() << CannotSwitchUsers;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile("system/user.conf"), "user's");
     EXPECT_EQ(statOf("system/user.conf").st_uid, OtherUser);
     EXPECT_EQ(readFile("shared/open.conf"), "anyone's");
-    EXPECT_EQ(statOf("shared/open.conf").st_uid, 0u);
+    EXPECT_EQ(statOf("shared/open.conf").st_uid, geteuid());
     EXPECT_EQ(modeOf("shared/open.conf"), 0666u);
     EXPECT_EQ(readFile("system/root.conf"), "root's");
     EXPECT_EQ(folderEntries("system"), (Names{"root.conf", "user.conf"}));

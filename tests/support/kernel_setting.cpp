@@ -26,12 +26,17 @@ bool readSetting(const char* setting, std::string& value) {
 
 // Only system calls: it also runs in the watcher, a child forked from a
 // process that may have threads.
+// On failure errno says why.
 bool writeSetting(const char* setting, const char* value, std::size_t length) {
     const int fd = ::open(setting, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool written = ::write(fd, value, length) == ssize_t(length);
-    return ::close(fd) == 0 && written;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        errno = writeError;
+    return closed && written;
 }
 
 } // namespace
@@ -70,7 +75,8 @@ KernelSettingOverride::KernelSettingOverride(const char* setting, const std::str
     release_ = ends[1];
     applied_ = writeSetting(setting, value.data(), value.size());
     if (!applied_) {
-        reason_ = std::string(setting) + " cannot be written (it is " + previous + ")";
+        reason_ = std::string(setting) + " cannot be written (" + std::strerror(errno) + "; it is " +
+                  previous + ")";
         // Nothing changed: the watcher's own write cannot be judged.
         restore();
         restored_ = true;
