@@ -679,6 +679,8 @@ TEST_F(FileReplaceTest, FileKeepsItsLinksOwnerAndGroup) {
     ASSERT_EQ(replace("second", "shared"), Result::Ok);
     EXPECT_EQ(readFile("first"), "shared");
     EXPECT_EQ(statOf("first").st_ino, statOf("second").st_ino);
+    EXPECT_EQ(statOf("first").st_uid, geteuid());
+    EXPECT_EQ(statOf("first").st_gid, getegid());
     EXPECT_EQ(folderEntries(), (Names{"first", "second"}));
 
     // A set-group-id folder gives new files its group; the process's own
