@@ -25,8 +25,7 @@ bool readSetting(const char* setting, std::string& value) {
 }
 
 // Only system calls: it also runs in the watcher, a child forked from a
-// process that may have threads.
-// On failure errno says why.
+// process that may have threads. On failure errno says why.
 bool writeSetting(const char* setting, const char* value, std::size_t length) {
     const int fd = ::open(setting, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
