@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -38,13 +39,26 @@ const CImage& picture() {
     return image;
 }
 
+// The files go into a folder of the run's own under the temporary folder,
+// removed when the program ends.
+std::string scratchFolder;
+
+void removeScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder, ignored);
+}
+
 std::string scratchName(const char* leaf) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/quill-image-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir + "/" + leaf;
+    if (scratchFolder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quill-image-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::perror("cannot make a scratch folder");
+            std::exit(1);
+        }
+        scratchFolder = pattern;
+        std::atexit(removeScratchFolder);
+    }
+    return scratchFolder + "/" + leaf;
 }
 
 const std::string& pngFile() {

@@ -5,9 +5,9 @@
 #include "engine/gl/share_group.h"
 #include "platform/message_box.h"
 #include "support/gl_context.h"
+#include "support/test_folder.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,21 +21,6 @@ namespace {
 const char* const vertexText = "void main() { gl_Position = ftransform(); }\n";
 const char* const fragmentText = "uniform vec4 tint;\nvoid main() { gl_FragColor = tint * scale(); }\n";
 const char* const sharedText = "vec4 scale() { return vec4(1.0); }\n";
-
-// Runs the enclosing scope in a fresh temporary working directory.
-struct ScratchDirectory {
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::path path;
-    ScratchDirectory() {
-        char name[] = "/tmp/quill_shader_XXXXXX";
-        path = mkdtemp(name);
-        std::filesystem::current_path(path);
-    }
-    ~ScratchDirectory() {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(path);
-    }
-};
 
 bool contains(const CString& text, const char* part) {
     return std::string(text.c_str()).find(part) != std::string::npos;
@@ -163,7 +148,8 @@ TEST_F(ShaderObjectTest, CompositionTakesTheLastSectionOfEachKind) {
 }
 
 TEST_F(ShaderObjectTest, FilesAreReadWithTheirOwnReports) {
-    ScratchDirectory scratch;
+    TestFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
     std::ofstream("shared.glsl") << sharedText;
     std::ofstream("v.glsl") << vertexText;
     std::ofstream("f.glsl") << fragmentText;

@@ -8,12 +8,13 @@
 #include "engine/renderer/opengl.h"
 #include "platform/message_box.h"
 #include "support/gl_context.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,17 +28,14 @@ protected:
     std::unique_ptr<COpenGL> gl;
     int savedCoordinateSets = 0;
     std::vector<GLuint> textures;
-    std::filesystem::path previousDirectory, directory;
+    std::optional<TestFolder> folder;
 
     void SetUp() override {
         GLContextTest::SetUp();
         if (HasFatalFailure())
             return;
-        previousDirectory = std::filesystem::current_path();
-        char name[] = "/tmp/quill_material_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
-        std::filesystem::current_path(directory);
+        folder.emplace();
+        ASSERT_FALSE(folder->path().empty());
         COpenGL::log_file.open("opengl.log", true, true);
         gl = std::make_unique<COpenGL>();
         gl->adoptCurrentContext();
@@ -80,9 +78,8 @@ protected:
         if (!textures.empty())
             glDeleteTextures(GLsizei(textures.size()), textures.data());
         gl.reset();
-        std::filesystem::current_path(previousDirectory);
+        folder.reset();
         COpenGL::log_file.open("opengl.log", true, true); // closes the scratch copy
-        std::filesystem::remove_all(directory);
     }
 
     static std::string readLog() {

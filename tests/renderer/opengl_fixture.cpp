@@ -1,20 +1,14 @@
 #include "opengl_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 void OpenGLTest::SetUp() {
     GLContextTest::SetUp();
     if (HasFatalFailure())
         return;
-    char path[] = "/tmp/quill_opengl_XXXXXX";
-    ASSERT_NE(mkdtemp(path), nullptr);
-    dir_ = path;
-    previous_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir_);
+    folder_.emplace();
+    ASSERT_FALSE(folder_->path().empty());
     // The log binds afresh, so this test's lines land in its own folder.
     Engine::COpenGL::log_file.open("opengl.log", true, true);
 
@@ -34,10 +28,7 @@ void OpenGLTest::SetUp() {
 
 void OpenGLTest::TearDown() {
     Engine::COpenGL::log_file.close();
-    if (!previous_.empty())
-        std::filesystem::current_path(previous_);
-    if (!dir_.empty())
-        std::filesystem::remove_all(dir_);
+    folder_.reset();
 }
 
 std::array<int, 4> OpenGLTest::pixel(int x, int y) {

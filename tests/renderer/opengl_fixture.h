@@ -6,10 +6,12 @@
 
 #include "engine/renderer/opengl.h"
 #include "support/gl_context.h"
+#include "support/test_folder.h"
 
 #include <GL/gl.h>
 
 #include <array>
+#include <optional>
 #include <string>
 
 class OpenGLTest : public GLContextTest {
@@ -27,5 +29,5 @@ protected:
     Engine::COpenGL gl;
 
 private:
-    std::string dir_, previous_;
+    std::optional<TestFolder> folder_;
 };

@@ -52,7 +52,24 @@ constexpr auto answer_limit = std::chrono::seconds(60);
 constexpr auto exit_limit = std::chrono::seconds(30);
 
 pid_t viewer = -1;
-fs::path run_folder; // the viewer's working folder, kept when a step fails
+fs::path run_folder; // the viewer's working folder under the temporary folder
+
+// The viewer's files of a failed run are kept here, in the driver's working
+// folder, as the temporary folder must hold nothing once the driver ends.
+const char* const kept_folder = "viewer_e2e_failure";
+
+// Moves what the viewer wrote (its logs, the failure picture) out of the
+// run folder, which is then removed.
+void keepRunFiles() {
+    std::error_code error;
+    fs::remove_all(kept_folder, error);
+    fs::copy(run_folder, kept_folder, fs::copy_options::recursive, error);
+    if (error)
+        std::fprintf(stderr, "viewer e2e: cannot keep the run's files: %s\n", error.message().c_str());
+    else
+        std::fprintf(stderr, "viewer e2e: the run's files are in %s\n", fs::absolute(kept_folder).c_str());
+    fs::remove_all(run_folder, error);
+}
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "viewer e2e: %s\n", what.c_str());
@@ -60,6 +77,8 @@ fs::path run_folder; // the viewer's working folder, kept when a step fails
         kill(viewer, SIGKILL);
         waitpid(viewer, nullptr, 0);
     }
+    if (!run_folder.empty())
+        keepRunFiles();
     std::exit(1);
 }
 
@@ -182,7 +201,7 @@ void saveCapture(const Capture& shot, const std::string& fileName) {
     const fs::path picture = run_folder / "failure.png";
     if (!shot.rgb.empty())
         saveCapture(shot, picture.string());
-    fail(what + " (picture: " + picture.string() + ")");
+    fail(what + " (picture: " + (fs::path(kept_folder) / "failure.png").string() + ")");
 }
 
 // Waits until the window shows something and then changes between two
@@ -511,16 +530,21 @@ int main(int argc, char** argv) {
     const fs::path data = argv[2];
     const std::string screenshot = argc == 5 ? argv[4] : "";
 
-    char folderTemplate[] = "/tmp/quillmere-e2e-XXXXXX";
-    if (!mkdtemp(folderTemplate))
+    std::error_code noTemporaryFolder;
+    std::string folderTemplate =
+        (fs::temp_directory_path(noTemporaryFolder) / "quillmere-e2e-XXXXXX").string();
+    if (noTemporaryFolder || !mkdtemp(folderTemplate.data()))
         fail("cannot make a temporary folder");
     const fs::path folder = folderTemplate;
     run_folder = folder;
     // The viewer's inputs only: logs of an earlier run in the data folder
     // stay behind.
     const std::set<std::string> inputs = {"config.ini", "SkillTree.xml", "marker.png", "icon.ico"};
-    for (const std::string& name : inputs)
-        fs::copy_file(data / name, folder / name);
+    for (const std::string& name : inputs) {
+        std::error_code error;
+        if (!fs::copy_file(data / name, folder / name, error))
+            fail("cannot copy " + (data / name).string() + ": " + error.message());
+    }
 
     Display* x = XOpenDisplay(nullptr);
     if (!x)
