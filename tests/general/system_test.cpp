@@ -3,6 +3,7 @@
 #include "general/system.h"
 
 #include "container/exception.h"
+#include "support/test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -154,7 +156,34 @@ TEST(Pipe, CreationFailureThrowsWithItsLocation) {
 
 // ---------------------------------------------------------------- named pipes
 
-TEST(NamedPipe, NamesBecomeOneSafeComponent) {
+namespace {
+
+// Named pipes live in the user's runtime folder. Each test gets one of its
+// own, so that nothing the pipes make there outlives the test.
+class NamedPipe : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(runtime_.path().empty());
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        if (previous)
+            previous_ = previous;
+        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (previous_)
+            setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    TestFolder runtime_;
+    std::optional<std::string> previous_;
+};
+
+} // namespace
+
+TEST_F(NamedPipe, NamesBecomeOneSafeComponent) {
     struct Case {
         const char* name;
         const char* component; // null: refused
@@ -210,14 +239,14 @@ private:
 
 } // namespace
 
-TEST(NamedPipe, ClientWithoutServerDoesNotConnect) {
+TEST_F(NamedPipe, ClientWithoutServerDoesNotConnect) {
     System::CNamedPipeClient client;
     EXPECT_FALSE(client.isConnected());
     EXPECT_FALSE(client.connectTo("\\\\.\\pipe\\quillmere-test-nobody-serves-this", 2000));
     EXPECT_FALSE(client.isActive());
 }
 
-TEST(NamedPipe, ClientTalksBothWaysOverOneHandle) {
+TEST_F(NamedPipe, ClientTalksBothWaysOverOneHandle) {
     const std::string name = "quillmere-test-" + std::to_string(getpid());
     NamedPipeServer server(name.c_str());
     System::CNamedPipeClient client;
