@@ -673,8 +673,11 @@ TEST_F(FileReplaceLinkProtectionTest, LinkSwappedAroundTheVerdictIsNeverFollowed
 
 // Every name, owner and group the file had stays with it.
 TEST_F(FileReplaceTest, FileKeepsItsLinksOwnerAndGroup) {
-    // Both names of a file with two see the new content.
+    // Both names of a file with two see the new content, and the file
+    // keeps the process's own group, given to it first: the folder may give
+    // new files its own group (set-group-id), and a copy would take that.
     writeFile("first", "old");
+    ASSERT_EQ(chown("first", geteuid(), getegid()), 0);
     ASSERT_EQ(link("first", "second"), 0);
     ASSERT_EQ(replace("second", "shared"), Result::Ok);
     EXPECT_EQ(readFile("first"), "shared");
