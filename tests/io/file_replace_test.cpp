@@ -795,13 +795,16 @@ TEST_F(FileReplaceTest, UserSavesWhatAPlainWriteCouldWrite) {
     EXPECT_EQ(readFile("locked/read-only.conf"), "kept");
     EXPECT_EQ(folderEntries("locked"), (Names{"own.conf", "read-only.conf"}));
 
-    // Another user saves in the process's folders.
+    // Another user saves in the process's folders, which it may enter and
+    // read but not write, whatever the umask.
     openTestFolderToOthers();
     fs::create_directory("system");
+    ASSERT_EQ(chmod("system", 0755), 0);
     writeFile("system/user.conf", "old");
     if (!giveTo("system/user.conf", OtherUser, OtherGroup))
         GTEST_SKIP() << CannotGiveFiles;
     writeFile("system/root.conf", "root's");
+    ASSERT_EQ(chmod("system/root.conf", 0644), 0);
     fs::create_directory("shared");
     ASSERT_EQ(chmod("shared", 01777), 0);
     writeFile("shared/open.conf", "old");
