@@ -60,6 +60,7 @@ constexpr uid_t OtherUser = 54321;
 constexpr gid_t OtherGroup = 54321;
 constexpr uid_t ThirdUser = 54322;
 constexpr gid_t ThirdGroup = 54322;
+constexpr gid_t TeamGroup = 54323;
 
 // What a test that needs a privilege says when the process does not have it.
 constexpr const char* CannotGiveFiles =
@@ -94,14 +95,19 @@ std::optional<gid_t> giveToAnotherGroup(const char* name) {
     return std::nullopt;
 }
 
-// Runs body in a child that has become OtherUser, and returns its result;
-// NotPermitted when the process may not switch users.
-int asOtherUser(const std::function<int()>& body) {
+// Runs body in a child that has become user, with group as its own and
+// groups as its supplementary groups, and returns its result; NotPermitted
+// when the process may not switch users.
+int asUser(uid_t user, gid_t group, const std::vector<gid_t>& groups, const std::function<int()>& body) {
     return runInChild([&] {
-        if (setgroups(0, nullptr) != 0 || setgid(OtherGroup) != 0 || setuid(OtherUser) != 0)
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(group) != 0 || setuid(user) != 0)
             return errno == EPERM ? NotPermitted : 250;
         return body();
     });
+}
+
+int asOtherUser(const std::function<int()>& body) {
+    return asUser(OtherUser, OtherGroup, {}, body);
 }
 
 // Makes the calling child's mounts its own, so that what it mounts stays
@@ -673,8 +679,11 @@ TEST_F(FileReplaceLinkProtectionTest, LinkSwappedAroundTheVerdictIsNeverFollowed
 
 // Every name, owner and group the file had stays with it.
 TEST_F(FileReplaceTest, FileKeepsItsLinksOwnerAndGroup) {
-    // Both names of a file with two see the new content.
+    // Both names of a file with two see the new content, and the file
+    // keeps the process's own group, given to it first: the folder may give
+    // new files its own group (set-group-id), and a copy would take that.
     writeFile("first", "old");
+    ASSERT_EQ(chown("first", geteuid(), getegid()), 0);
     ASSERT_EQ(link("first", "second"), 0);
     ASSERT_EQ(replace("second", "shared"), Result::Ok);
     EXPECT_EQ(readFile("first"), "shared");
@@ -767,9 +776,10 @@ TEST_F(FileReplaceTest, BindMountedFileUnmountedDuringTheCopyIsReportedFailed) {
     EXPECT_EQ(status, 0);
 }
 
-// A user's own file in a folder the user may not write, and a file the user
-// may write in a shared sticky folder, are saved as a plain write saves
-// them; a file the user may not write is refused untouched.
+// A user's own file in a folder the user may not write, a file the user
+// may write in a shared sticky folder, and another member's file in a
+// group's folder are saved as a plain write saves them; a file the user may
+// not write is refused untouched.
 TEST_F(FileReplaceTest, UserSavesWhatAPlainWriteCouldWrite) {
     // The process's own files in a folder it may not write, judged by their
     // modes alone, as an ordinary user's are: no capability is left to
@@ -792,13 +802,16 @@ TEST_F(FileReplaceTest, UserSavesWhatAPlainWriteCouldWrite) {
     EXPECT_EQ(readFile("locked/read-only.conf"), "kept");
     EXPECT_EQ(folderEntries("locked"), (Names{"own.conf", "read-only.conf"}));
 
-    // Another user saves in the process's folders.
+    // Another user saves in the process's folders, which it may enter and
+    // read but not write, whatever the umask.
     openTestFolderToOthers();
     fs::create_directory("system");
+    ASSERT_EQ(chmod("system", 0755), 0);
     writeFile("system/user.conf", "old");
     if (!giveTo("system/user.conf", OtherUser, OtherGroup))
         GTEST_SKIP() << CannotGiveFiles;
     writeFile("system/root.conf", "root's");
+    ASSERT_EQ(chmod("system/root.conf", 0644), 0);
     fs::create_directory("shared");
     ASSERT_EQ(chmod("shared", 01777), 0);
     writeFile("shared/open.conf", "old");
@@ -821,6 +834,34 @@ TEST_F(FileReplaceTest, UserSavesWhatAPlainWriteCouldWrite) {
     EXPECT_EQ(readFile("system/root.conf"), "root's");
     EXPECT_EQ(folderEntries("system"), (Names{"root.conf", "user.conf"}));
     EXPECT_EQ(folderEntries("shared"), (Names{"open.conf"}));
+
+    // A member of a team's group saves another member's file in the team's
+    // folder. A copy of it could not be given back to its owner, so it is
+    // written in place and stays the owner's. The member's own group is the
+    // team's, or a private one.
+    fs::create_directory("team");
+    if (!giveTo("team", uid_t(-1), TeamGroup))
+        GTEST_SKIP() << CannotGiveFiles;
+    ASSERT_EQ(chmod("team", 0775), 0);
+    for (const gid_t memberGroup : {TeamGroup, ThirdGroup}) {
+        writeFile("team/notes", "old");
+        if (!giveTo("team/notes", OtherUser, TeamGroup))
+            GTEST_SKIP() << CannotGiveFiles;
+        ASSERT_EQ(chmod("team/notes", 0664), 0);
+        const ino_t notes = statOf("team/notes").st_ino;
+        const int saved = asUser(ThirdUser, memberGroup, {TeamGroup},
+                                 [] { return replace("team/notes", "member's") == Result::Ok ? 0 : 1; });
+        if (saved == NotPermitted)
+            GTEST_SKIP() << CannotSwitchUsers;
+        EXPECT_EQ(saved, 0) << memberGroup;
+        EXPECT_EQ(readFile("team/notes"), "member's") << memberGroup;
+        const struct stat after = statOf("team/notes");
+        EXPECT_EQ(after.st_ino, notes) << memberGroup;
+        EXPECT_EQ(after.st_uid, OtherUser) << memberGroup;
+        EXPECT_EQ(after.st_gid, TeamGroup) << memberGroup;
+        EXPECT_EQ(after.st_mode & 07777, 0664u) << memberGroup;
+        EXPECT_EQ(folderEntries("team"), (Names{"notes"})) << memberGroup;
+    }
 }
 
 // The temporary's name is longer than the target's; a target just below
