@@ -16,8 +16,8 @@ constexpr std::uint64_t SmallInputHeadroom = std::uint64_t(64) << 20;
 // limit is relative because the sanitizer build reserves terabytes of
 // shadow memory up front. An allocation beyond the headroom ends the child:
 // the uncaught std::bad_alloc aborts it in the plain build, the sanitizer
-// reports running out of memory and exits with status 1. Returns the exit
-// status, or -1 when the child did not exit by itself; 255 when the limit
-// could not be set, 254 when a mapping of twice the headroom still
-// succeeds under it (so a test never passes without the limit).
+// reports the allocation it could not make and exits with status 1.
+// Returns the exit status, or -1 when the child did not exit by itself; 255
+// when the limit could not be set, 254 when a mapping of twice the headroom
+// still succeeds under it (so a test never passes without the limit).
 int runWithAddressSpaceLimit(std::uint64_t headroomBytes, const std::function<int()>& body);
