@@ -1,6 +1,7 @@
 // The bit stream over outside bytes: a script of reads, seeks, marks and
 // recalls on a read-only stream of the input, the same script with writes
-// on a writable copy, and a check that bit runs read back as pushed.
+// on a writable copy, and checks that a read past the end changes nothing
+// and that bit runs read back as pushed.
 #include "io/bit_stream.h"
 #include "support/fuzz_input.h"
 
@@ -9,6 +10,24 @@
 #include <vector>
 
 namespace {
+
+// A read takes the whole field, or none of it: past the end it sets the
+// flag and leaves the position and the caller's buffer as they were.
+void checkedGet(CBitStream& stream, unsigned char (&scratch)[40], unsigned bits) {
+    const bool earlier = stream.error;
+    const std::uint32_t start = stream.tellBits();
+    stream.error = false;
+    std::memset(scratch, 0xA5, sizeof scratch);
+    stream.get(scratch, bits);
+    if (stream.error) {
+        FUZZ_CHECK(stream.tellBits() == start);
+        for (unsigned char byte : scratch)
+            FUZZ_CHECK(byte == 0xA5);
+    } else {
+        FUZZ_CHECK(stream.tellBits() == start + bits);
+    }
+    stream.error = stream.error || earlier;
+}
 
 void runScript(CBitStream& stream, FuzzInput script) {
     // Positions stay near the buffer, as a reader's or writer's own would.
@@ -22,15 +41,14 @@ void runScript(CBitStream& stream, FuzzInput script) {
             stream.get();
             break;
         case 1:
-            std::memset(scratch, 0, sizeof scratch);
-            stream.get(scratch, arg % 321);
+            checkedGet(stream, scratch, arg % 321);
             break;
         case 2:
             stream.get(arg % span);
             break;
         case 3:
-            std::memset(scratch, 0, sizeof scratch);
-            stream.get(arg % span, scratch, arg % 65);
+            stream.seek(arg % span);
+            checkedGet(stream, scratch, arg % 65);
             break;
         case 4:
             stream.seek(arg % span);

@@ -49,13 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzInput steps(reinterpret_cast<const std::uint8_t*>(script.data()), script.size());
         while (!steps.empty()) {
             const unsigned op = steps.byte();
-            // Offsets reach a little past the end; lengths stay small.
+            // Offsets reach a little past the end; lengths stay small but
+            // for the reads of op 0x80.
             const unsigned offset = steps.u16() % (model.size() + 16);
             const unsigned len = steps.byte();
             const std::string bytes(len, char(op));
             switch (op % 8) {
             case 0:
-                checkRead(file, model, offset, len, false);
+                if (op & 0x80) {
+                    // A length far beyond the file, as a damaged file's own
+                    // field gives: refused before anything is allocated.
+                    const unsigned huge = len << 24 | len;
+                    std::unique_ptr<unsigned char[]> block(file.extract(offset, huge));
+                    FUZZ_CHECK((block != nullptr) == (inside(model, offset, huge) && huge));
+                } else {
+                    checkRead(file, model, offset, len, false);
+                }
                 break;
             case 1:
                 if (file.overwrite(offset, bytes.data(), len)) {

@@ -1,5 +1,6 @@
 // The in-memory RIFF tree over outside bytes, loaded from a memory block and
-// from a file, walked, edited and saved both ways.
+// from a file, walked, edited and saved both ways; one chunk read from a
+// stream within a limit (the whole file, half of it) as from memory.
 #include "io/riff_chunk.h"
 #include "support/fuzz_input.h"
 
@@ -44,6 +45,33 @@ void edit(CRiffChunk& tree) {
     tree.eraseCurrent();
 }
 
+std::string savedBytes(CRiffChunk& tree) {
+    std::string out(tree.resolveSize(true), '\0');
+    tree.saveToData(out.data());
+    return out;
+}
+
+// One chunk read from the scratch file within a caller's limit loads as the
+// same bytes in memory do, and leaves the stream right after what it took.
+void readOneChunk(const std::string& bytes, unsigned limit) {
+    std::FILE* f = std::fopen("fuzz.riff", "rb");
+    if (!f)
+        return;
+    CRiffChunk streamed;
+    const unsigned consumed = streamed.fromFile(f, limit, true);
+    const long at = std::ftell(f);
+    std::fclose(f);
+    // An exact-size copy of what the limit allows.
+    std::vector<unsigned char> block(bytes.begin(), bytes.begin() + limit);
+    CRiffChunk inMemory;
+    FUZZ_CHECK(inMemory.fromData(block.data(), limit, true) == consumed);
+    FUZZ_CHECK(consumed <= limit);
+    if (consumed)
+        FUZZ_CHECK(at == long(consumed));
+    if (streamed.resolveSize(true) <= (1u << 24))
+        FUZZ_CHECK(savedBytes(streamed) == savedBytes(inMemory));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (!writeScratchFile("fuzz.riff", bytes))
         return 0;
+    readOneChunk(bytes, unsigned(bytes.size()));
+    readOneChunk(bytes, unsigned(bytes.size() / 2));
     CRiffChunk fromFile;
     if (fromFile.loadFromFile("fuzz.riff")) {
         int budget = 4000;

@@ -165,9 +165,19 @@ TEST(BitStream, ReadsPastTheEndFailCleanly) {
     EXPECT_FALSE(reader.error);
     EXPECT_EQ(reader.get(), 0);
     EXPECT_TRUE(reader.error);
-    reader.reset();
-    reader.get(0, out, 9); // one bit too many: nothing is read
-    EXPECT_TRUE(reader.error);
+    // A field longer than what remains is not read at all: the position
+    // and the caller's buffer stay as they were.
+    const struct { unsigned start, bits; } tooLong[] = {{0, 9}, {4, 12}, {8, 1}, {9, 0}};
+    for (const auto& c : tooLong) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.bits);
+        reader.reset();
+        unsigned char target[2] = {0x5A, 0x5A};
+        reader.get(c.start, target, c.bits);
+        EXPECT_TRUE(reader.error);
+        EXPECT_EQ(reader.tellBits(), c.start);
+        EXPECT_EQ(target[0], 0x5A);
+        EXPECT_EQ(target[1], 0x5A);
+    }
     reader.reset();
     EXPECT_EQ(reader.get(1000000u), 0);
     EXPECT_EQ(reader.showByte(), 0);

@@ -1,6 +1,7 @@
 #include "io/random_access_file.h"
 
 #include "container/exception.h"
+#include "support/address_space_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,26 @@ TEST_F(RandomAccessFileTest, MemoryImageIsReadOnlyAndRangeChecked) {
     EXPECT_FALSE(file.overwrite(0, "x", 1));
     file.close();
     EXPECT_EQ(readFile("image"), content);
+}
+
+// Lengths often come from the file itself: one far beyond the file is
+// refused before anything is allocated for it, which a child that can map
+// little more memory shows.
+TEST_F(RandomAccessFileTest, ExtractRefusesALengthBeyondTheFileBeforeAllocating) {
+    constexpr int Refused = 42;
+    writeFile("small", "0123456789abcdef");
+    for (auto mode : {CRandomAccessFile::MemoryImage, CRandomAccessFile::DirectAccess}) {
+        SCOPED_TRACE(mode == CRandomAccessFile::MemoryImage ? "memory image" : "direct access");
+        CRandomAccessFile file;
+        ASSERT_TRUE(file.open("small", mode));
+        const int status = runWithAddressSpaceLimit(SmallInputHeadroom, [&] {
+            std::unique_ptr<unsigned char[]> whole(file.extract(0, 16u));
+            std::unique_ptr<unsigned char[]> huge(file.extract(0, 0xFFFFFF00u));
+            return whole && !huge ? Refused : 1;
+        });
+        EXPECT_EQ(status, Refused);
+        EXPECT_EQ(extractAll(file), "0123456789abcdef");
+    }
 }
 
 TEST_F(RandomAccessFileTest, BorrowedBufferIsReadButNeverWrittenOrFreed) {

@@ -260,6 +260,19 @@ TEST_F(RiffChunkTest, DamagedInputFailsWithoutReadingOutOfBounds) {
     EXPECT_EQ(chunk.fromData(reinterpret_cast<const unsigned char*>(oversized.data()), 12, false), 8u);
     EXPECT_EQ(chunk.size(), 0u);
     EXPECT_EQ(idOf(&chunk), "BIG ");
+
+    // From a file too, where the bytes are there but beyond the caller's
+    // limit: nothing past the header is read.
+    writeFile("beyond.riff", RiffTest::chunk("DATA", "0123456789abcdef"));
+    std::FILE* f = std::fopen("beyond.riff", "rb");
+    ASSERT_NE(f, nullptr);
+    CRiffChunk streamed;
+    EXPECT_EQ(streamed.fromFile(f, 20, false), 8u);
+    EXPECT_EQ(streamed.size(), 0u);
+    EXPECT_EQ(streamed.firstChildChunk(), nullptr);
+    EXPECT_EQ(idOf(&streamed), "DATA");
+    EXPECT_EQ(std::ftell(f), 8);
+    std::fclose(f);
 }
 
 TEST_F(RiffChunkTest, LongChainsAndDeepTreesAreDestroyedWithoutRecursion) {

@@ -12,7 +12,10 @@ int runInChild(const std::function<int()>& body) {
     if (child < 0)
         return -1;
     if (child == 0) {
-        const int result = body();
+        // An exception that escapes body ends the child (std::terminate),
+        // instead of unwinding into the test program and running the rest of
+        // it there.
+        const int result = [&]() noexcept { return body(); }();
         std::fflush(nullptr);
         _exit(result);
     }

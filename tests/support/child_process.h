@@ -6,6 +6,7 @@
 #include <functional>
 
 // Forks, runs body in the child and exits with its result (0 to 255),
-// stdio flushed on both sides so nothing buffered is written twice.
+// stdio flushed on both sides so nothing buffered is written twice. An
+// exception that escapes body ends the child through std::terminate.
 // Returns that exit status, or -1 when the child did not exit by itself.
 int runInChild(const std::function<int()>& body);

@@ -106,6 +106,9 @@ TEST_F(Scanner, ErrorTable) {
         {"no markup", false, "Empty or non XML file."},
         {"<a></b>", false, "Closing tag 'b' does not match opening tag 'a' of this level"},
         {"</a>", false, "Closing tag 'a' does not match opening tag 'xml:document' of this level"},
+        // The document level is never closed, even by its own name.
+        {"</xml:document><a>", false,
+         "Closing tag 'xml:document' does not match opening tag 'xml:document' of this level"},
         {"<a x= \"1\"></a>", false, "Attribute 'x' corrupted ('\"' or ''' expected but ' ' encountered)."},
         {"<a x=1></a>", false, "Attribute 'x' corrupted ('\"' or ''' expected but '1' encountered)."},
         {"<a =\"1\"></a>", false, "Attribute '' corrupted ('\"' or ''' expected but '\"' encountered)."},

@@ -3,7 +3,10 @@
 #include "format_fixtures.h"
 #include "image/converter/bmp_format.h"
 #include "image/image.h"
+#include "support/address_space_limit.h"
 #include "support/temp_dir.h"
+
+#include <cstring>
 
 using Fixtures::Bmp;
 using Fixtures::bytes;
@@ -132,6 +135,9 @@ TEST_F(BmpFormat, RunLengthNeedsAFullTable) {
     EXPECT_STREQ(error.c_str(), "Insufficient color table size");
 }
 
+// A child's exit status for a read refused with the expected reason.
+constexpr int RefusedInChild = 42;
+
 struct DamagedCase {
     const char* name;
     std::string file;
@@ -206,6 +212,7 @@ TEST_F(BmpFormat, RefusesDamagedFiles) {
         {"no pixel data", Fixtures::bmpFile(noData), "Data size mismatch (0)"},
         {"rows missing", Fixtures::bmpFile(shortData), "Data size mismatch (12)"},
         {"data size beyond the file", withField(valid, 34, 1000), "Data size mismatch (1000)"},
+        {"4 GiB data size", withField(valid, 34, 0xFFFFFFFF), "Data size mismatch (4294967295)"},
         {"colour count beyond the file", withField(valid, 50, 0xFFFFFFFF),
          "Data offset mismatch (should be 54 but is 78)"},
         {"huge run-length image", Fixtures::bmpFile(hugeRunLength),
@@ -218,6 +225,17 @@ TEST_F(BmpFormat, RefusesDamagedFiles) {
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Refused first where little more memory can be mapped: a reader
+        // that allocated for a size the file cannot hold ends there.
+        writeFile("in.bmp", c.file);
+        const int status = runWithAddressSpaceLimit(SmallInputHeadroom, [&] {
+            CImage image;
+            CString error;
+            const bool refused =
+                !bitmap().loadFromFile(image, "in.bmp", &error) && std::strcmp(error.c_str(), c.error) == 0;
+            return refused ? RefusedInChild : 1;
+        });
+        EXPECT_EQ(status, RefusedInChild);
         CImage image;
         CString error;
         EXPECT_FALSE(load(c.file, image, error));

@@ -3,7 +3,10 @@
 #include "format_fixtures.h"
 #include "image/converter/tga_format.h"
 #include "image/image.h"
+#include "support/address_space_limit.h"
 #include "support/temp_dir.h"
+
+#include <cstring>
 
 using Fixtures::bytes;
 using Fixtures::Tga;
@@ -109,6 +112,9 @@ TEST_F(TgaFormat, TypeZeroIsAnEmptyImage) {
     EXPECT_EQ(image.getChannels(), 3);
 }
 
+// A child's exit status for a read refused with the expected reason.
+constexpr int RefusedInChild = 42;
+
 struct DamagedCase {
     const char* name;
     std::string file;
@@ -128,6 +134,10 @@ TEST_F(TgaFormat, RefusesDamagedAndUnsupportedFiles) {
     Tga wideMappedPixels = mapped(1, 2, 1, 1, bytes({0, 0, 0}));
     wideMappedPixels.depth = 24;
     const std::string header = Fixtures::tgaFile(trueColour(2, 1, 1, 24, ""));
+    // 19 bytes whose identifier would end at byte 273: what remains after
+    // it must not wrap around to a size near 2^64.
+    std::string idPastEnd = Fixtures::tgaFile(trueColour(10, 1, 1, 24, bytes({0})));
+    idPastEnd[0] = char(255);
     const DamagedCase cases[] = {
         {"17 bytes", header.substr(0, 17), "File size mismatch"},
         {"type 4", Fixtures::tgaFile(trueColour(4, 1, 1, 24, bytes({1, 2, 3}))), "Unsupported type: 4"},
@@ -151,6 +161,9 @@ TEST_F(TgaFormat, RefusesDamagedAndUnsupportedFiles) {
         {"zero-bit pixels", Fixtures::tgaFile(trueColour(2, 1, 1, 0, "")), "Invalid bit per pixel value: 0"},
         {"pixel data missing", Fixtures::tgaFile(trueColour(2, 2, 2, 24, bytes({1, 2, 3}))),
          "File size mismatch"},
+        {"identifier past the end", idPastEnd, "File size mismatch"},
+        {"256 MiB of pixels declared in 19 bytes",
+         Fixtures::tgaFile(trueColour(2, 8192, 8192, 32, bytes({0}))), "File size mismatch"},
         {"truncated colour-mapped run", Fixtures::tgaFile(mapped(9, 2, 3, 1, bytes({0x01, 0}))),
          "File size error"},
         {"zero width", Fixtures::tgaFile(trueColour(2, 0, 2, 24, "")), "Image has no pixels (0x2)"},
@@ -161,6 +174,17 @@ TEST_F(TgaFormat, RefusesDamagedAndUnsupportedFiles) {
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Refused first where little more memory can be mapped: a reader
+        // that allocated for a size the file cannot hold ends there.
+        writeFile("in.tga", c.file);
+        const int status = runWithAddressSpaceLimit(SmallInputHeadroom, [&] {
+            CImage image;
+            CString error;
+            const bool refused =
+                !tga().loadFromFile(image, "in.tga", &error) && std::strcmp(error.c_str(), c.error) == 0;
+            return refused ? RefusedInChild : 1;
+        });
+        EXPECT_EQ(status, RefusedInChild);
         CImage image;
         CString error;
         EXPECT_FALSE(load(c.file, image, error));
