@@ -3,10 +3,7 @@
 #include "format_fixtures.h"
 #include "image/converter/bmp_format.h"
 #include "image/image.h"
-#include "support/address_space_limit.h"
 #include "support/temp_dir.h"
-
-#include <cstring>
 
 using Fixtures::Bmp;
 using Fixtures::bytes;
@@ -135,9 +132,6 @@ TEST_F(BmpFormat, RunLengthNeedsAFullTable) {
     EXPECT_STREQ(error.c_str(), "Insufficient color table size");
 }
 
-// A child's exit status for a read refused with the expected reason.
-constexpr int RefusedInChild = 42;
-
 struct DamagedCase {
     const char* name;
     std::string file;
@@ -225,17 +219,8 @@ TEST_F(BmpFormat, RefusesDamagedFiles) {
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Refused first where little more memory can be mapped: a reader
-        // that allocated for a size the file cannot hold ends there.
         writeFile("in.bmp", c.file);
-        const int status = runWithAddressSpaceLimit(SmallInputHeadroom, [&] {
-            CImage image;
-            CString error;
-            const bool refused =
-                !bitmap().loadFromFile(image, "in.bmp", &error) && std::strcmp(error.c_str(), c.error) == 0;
-            return refused ? RefusedInChild : 1;
-        });
-        EXPECT_EQ(status, RefusedInChild);
+        EXPECT_TRUE(Fixtures::refusedWithLittleMemory(bitmap(), "in.bmp", c.error));
         CImage image;
         CString error;
         EXPECT_FALSE(load(c.file, image, error));

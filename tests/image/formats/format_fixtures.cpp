@@ -1,5 +1,7 @@
 #include "format_fixtures.h"
 
+#include "support/address_space_limit.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +180,18 @@ std::string decodeJpegDirectly(const std::string& file, std::uint32_t& width, st
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return out;
+}
+
+bool refusedWithLittleMemory(CImageFormat& format, const char* fileName, const char* error) {
+    constexpr int Refused = 42;
+    const int status = runWithAddressSpaceLimit(SmallInputHeadroom, [&] {
+        CImage image;
+        CString reason;
+        const bool refused =
+            !format.loadFromFile(image, fileName, &reason) && std::strcmp(reason.c_str(), error) == 0;
+        return refused ? Refused : 1;
+    });
+    return status == Refused;
 }
 
 } // namespace Fixtures

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/converter/image_format.h"
 #include "image/image.h"
 
 namespace Fixtures {
@@ -80,5 +81,10 @@ std::string jpegFile(std::uint32_t width, std::uint32_t height, int components, 
                      int quality = 90);
 // Decodes with libjpeg directly into RGB rows, top first ("" on failure).
 std::string decodeJpegDirectly(const std::string& file, std::uint32_t& width, std::uint32_t& height);
+
+// Whether format refuses the file named fileName with exactly the reason
+// error in a child process that can map little more memory than it has: a
+// reader that allocates for a size the file cannot hold ends there instead.
+bool refusedWithLittleMemory(CImageFormat& format, const char* fileName, const char* error);
 
 } // namespace Fixtures

@@ -3,10 +3,7 @@
 #include "format_fixtures.h"
 #include "image/converter/tga_format.h"
 #include "image/image.h"
-#include "support/address_space_limit.h"
 #include "support/temp_dir.h"
-
-#include <cstring>
 
 using Fixtures::bytes;
 using Fixtures::Tga;
@@ -112,9 +109,6 @@ TEST_F(TgaFormat, TypeZeroIsAnEmptyImage) {
     EXPECT_EQ(image.getChannels(), 3);
 }
 
-// A child's exit status for a read refused with the expected reason.
-constexpr int RefusedInChild = 42;
-
 struct DamagedCase {
     const char* name;
     std::string file;
@@ -174,17 +168,8 @@ TEST_F(TgaFormat, RefusesDamagedAndUnsupportedFiles) {
     };
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // Refused first where little more memory can be mapped: a reader
-        // that allocated for a size the file cannot hold ends there.
         writeFile("in.tga", c.file);
-        const int status = runWithAddressSpaceLimit(SmallInputHeadroom, [&] {
-            CImage image;
-            CString error;
-            const bool refused =
-                !tga().loadFromFile(image, "in.tga", &error) && std::strcmp(error.c_str(), c.error) == 0;
-            return refused ? RefusedInChild : 1;
-        });
-        EXPECT_EQ(status, RefusedInChild);
+        EXPECT_TRUE(Fixtures::refusedWithLittleMemory(tga(), "in.tga", c.error));
         CImage image;
         CString error;
         EXPECT_FALSE(load(c.file, image, error));
