@@ -31,8 +31,8 @@ void openFolders(const fs::path& root) {
 } // namespace
 
 TestFolder::TestFolder() {
-    std::error_code error;
-    previousWorkingFolder_ = fs::current_path(error).string();
+    std::error_code noWorkingFolder, error;
+    previousWorkingFolder_ = fs::current_path(noWorkingFolder).string();
     const char* parent = std::getenv(ParentVariable);
     hadParent_ = parent != nullptr;
     if (hadParent_)
