@@ -3,6 +3,7 @@
 #include "general/system.h"
 
 #include "container/exception.h"
+#include "support/scoped_variable.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -162,23 +162,11 @@ namespace {
 // own, so that nothing the pipes make there outlives the test.
 class NamedPipe : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(runtime_.path().empty());
-        const char* previous = std::getenv("XDG_RUNTIME_DIR");
-        if (previous)
-            previous_ = previous;
-        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_)
-            setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
-    }
+    void SetUp() override { ASSERT_FALSE(runtime_.path().empty()); }
 
 private:
     TestFolder runtime_;
-    std::optional<std::string> previous_;
+    ScopedVariable variable_{"XDG_RUNTIME_DIR", runtime_.path()};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The tests' own folders: whatever a test, or a death test's child, makes
 // in one is gone with it.
 #include "support/file_size_limit.h"
+#include "support/scoped_variable.h"
 #include "support/test_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 namespace {
@@ -18,23 +17,12 @@ namespace {
 // Points TMPDIR at a folder of the test's own for its life.
 class TestFolderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(root_.path().empty());
-        if (const char* previous = std::getenv("TMPDIR"))
-            previous_ = previous;
-        setenv("TMPDIR", root_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_)
-            setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
+    void SetUp() override { ASSERT_FALSE(root_.path().empty()); }
     const std::string& root() const { return root_.path(); }
 
 private:
     TestFolder root_;
-    std::optional<std::string> previous_;
+    ScopedVariable temporaryFolder_{"TMPDIR", root_.path()};
 };
 
 } // namespace
