@@ -47,8 +47,30 @@ TEST_F(TestFolderTest, FoldersTheTestClosedAreRemoved) {
     {
         TestFolder folder;
         ASSERT_EQ(mkdir("closed", 0700), 0);
+        ASSERT_EQ(mkdir("closed/shut", 0700), 0);
         std::ofstream("closed/file") << "kept away";
-        ASSERT_EQ(chmod("closed", 0555), 0);
+        std::ofstream("closed/shut/file") << "kept further away";
+        ASSERT_EQ(chmod("closed/shut", 0), 0);
+        ASSERT_EQ(chmod("closed", 0), 0);
     }
     EXPECT_EQ(folderEntries(root()), std::vector<std::string>{});
+}
+
+// A folder that must stay short is made under TMPDIR where it fits and in
+// the system's temporary folder otherwise, and is removed from either.
+TEST_F(TestFolderTest, AShortFolderFitsWhereverTmpdirIs) {
+    const std::string deep = root() + "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    std::string madeInSystemFolder;
+    {
+        ScopedVariable deepTemporaryFolder("TMPDIR", deep);
+        TestFolder roomy(deep.size() + 40);
+        EXPECT_EQ(roomy.path().rfind(deep + "/", 0), 0u);
+        TestFolder tight(40);
+        madeInSystemFolder = tight.path();
+        EXPECT_EQ(madeInSystemFolder.rfind("/tmp/", 0), 0u);
+        EXPECT_LE(madeInSystemFolder.size(), 40u);
+    }
+    EXPECT_EQ(access(madeInSystemFolder.c_str(), F_OK), -1);
+    EXPECT_EQ(folderEntries(deep), std::vector<std::string>{});
 }

@@ -30,17 +30,25 @@ void openFolders(const fs::path& root) {
 
 } // namespace
 
-TestFolder::TestFolder() {
+TestFolder::TestFolder() : TestFolder(std::string::npos) {}
+
+TestFolder::TestFolder(std::size_t maximumLength) {
+    static const std::string Name = "quillmere-test-XXXXXX";
     std::error_code noWorkingFolder, error;
     previousWorkingFolder_ = fs::current_path(noWorkingFolder).string();
     const char* parent = std::getenv(ParentVariable);
     hadParent_ = parent != nullptr;
     if (hadParent_)
         previousParent_ = parent;
-    const fs::path base = testing::internal::InDeathTestChild() && hadParent_
-                              ? fs::path(previousParent_)
-                              : fs::temp_directory_path(error);
-    std::string pattern = (base / "quillmere-test-XXXXXX").string();
+    fs::path base = testing::internal::InDeathTestChild() && hadParent_ ? fs::path(previousParent_)
+                                                                        : fs::temp_directory_path(error);
+    if (!error && (base / Name).string().size() > maximumLength)
+        base = "/tmp";
+    std::string pattern = (base / Name).string();
+    if (pattern.size() > maximumLength) {
+        ADD_FAILURE() << "no test folder fits in " << maximumLength << " bytes";
+        return;
+    }
     if (error || !mkdtemp(pattern.data())) {
         ADD_FAILURE() << "cannot make a test folder in " << base;
         return;
