@@ -12,11 +12,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -159,13 +163,20 @@ TEST(Pipe, CreationFailureThrowsWithItsLocation) {
 namespace {
 
 // Named pipes live in the user's runtime folder. Each test gets one of its
-// own, so that nothing the pipes make there outlives the test.
+// own, so that nothing the pipes make there outlives the test. Its path is
+// kept short enough for a socket path of the longest name these tests use
+// below "<runtime>/quillmere/", however deep TMPDIR is.
 class NamedPipe : public testing::Test {
 protected:
+    static constexpr std::size_t LongestName = 40;
+    static constexpr std::size_t LongestRuntimeFolder =
+        sizeof(sockaddr_un::sun_path) - 1 - (sizeof "/quillmere/" - 1) - LongestName;
+
     void SetUp() override { ASSERT_FALSE(runtime_.path().empty()); }
+    const std::string& runtime() const { return runtime_.path(); }
 
 private:
-    TestFolder runtime_;
+    TestFolder runtime_{LongestRuntimeFolder};
     ScopedVariable variable_{"XDG_RUNTIME_DIR", runtime_.path()};
 };
 
@@ -253,6 +264,85 @@ TEST_F(NamedPipe, ClientTalksBothWaysOverOneHandle) {
     EXPECT_STREQ(answer, "pong!");
     close(peer);
     EXPECT_FALSE(client.read(answer, 1)); // the server has gone
+}
+
+namespace {
+
+bool isEmptyFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_empty(path, error) && !error;
+}
+
+} // namespace
+
+// The pipe folder in the runtime folder must be a real folder of the user's
+// that nobody else may enter or write: otherwise another local user could
+// plant one where the user's pipes would then live.
+TEST_F(NamedPipe, OnlyAPrivateFolderOfTheUsersHoldsPipes) {
+    const std::string folder = runtime() + "/quillmere";
+    const std::string elsewhere = runtime() + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        const char* privilege; // what a failed set-up lacked; null: it must not fail
+    } cases[] = {
+        {"a link to a private folder", [&] { return symlink(elsewhere.c_str(), folder.c_str()) == 0; },
+         nullptr},
+        {"a folder others may read and enter",
+         [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0755) == 0; }, nullptr},
+        {"a folder others may write and enter",
+         [&] { return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), 0733) == 0; }, nullptr},
+        {"a private plain file",
+         [&] {
+             const int file = open(folder.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+             return file >= 0 && close(file) == 0;
+         },
+         nullptr},
+        {"another user's private folder",
+         [&] {
+             EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+             if (chown(folder.c_str(), 54321, 54321) == 0)
+                 return true;
+             EXPECT_EQ(errno, EPERM) << std::strerror(errno);
+             return false;
+         },
+         "giving a folder to another user needs privileges"},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.make()) {
+            char reason[128] = {};
+            std::string path;
+            EXPECT_FALSE(Platform::namedPipePath("viewer", path));
+            Platform::lastErrorText(reason, sizeof reason);
+            EXPECT_STREQ(reason, "the named-pipe folder is not private to this user");
+            System::CNamedPipeClient client;
+            EXPECT_FALSE(client.connectTo("\\\\.\\pipe\\viewer", 0));
+            Platform::lastErrorText(reason, sizeof reason);
+            EXPECT_STREQ(reason, "the named-pipe folder is not private to this user");
+            EXPECT_TRUE(isEmptyFolder(elsewhere));
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(folder))) {
+                EXPECT_TRUE(isEmptyFolder(folder));
+            }
+        } else if (c.privilege) {
+            skipped = std::string(c.what) + ": " + c.privilege;
+        } else {
+            ADD_FAILURE() << "cannot set up: " << std::strerror(errno);
+        }
+        std::error_code error;
+        std::filesystem::remove(folder, error);
+        ASSERT_FALSE(error) << error.message();
+    }
+
+    // A private folder of the user's is taken as it is.
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string path;
+    EXPECT_TRUE(Platform::namedPipePath("viewer", path));
+    EXPECT_EQ(path, folder + "/viewer");
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // ---------------------------------------------------------------- environment
