@@ -3,6 +3,7 @@
 #include "general/system.h"
 
 #include "container/exception.h"
+#include "support/file_size_limit.h"
 #include "support/scoped_variable.h"
 #include "support/test_folder.h"
 
@@ -266,15 +267,6 @@ TEST_F(NamedPipe, ClientTalksBothWaysOverOneHandle) {
     EXPECT_FALSE(client.read(answer, 1)); // the server has gone
 }
 
-namespace {
-
-bool isEmptyFolder(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_empty(path, error) && !error;
-}
-
-} // namespace
-
 // The pipe folder in the runtime folder must be a real folder of the user's
 // that nobody else may enter or write: otherwise another local user could
 // plant one where the user's pipes would then live.
@@ -322,9 +314,9 @@ TEST_F(NamedPipe, OnlyAPrivateFolderOfTheUsersHoldsPipes) {
             EXPECT_FALSE(client.connectTo("\\\\.\\pipe\\viewer", 0));
             Platform::lastErrorText(reason, sizeof reason);
             EXPECT_STREQ(reason, "the named-pipe folder is not private to this user");
-            EXPECT_TRUE(isEmptyFolder(elsewhere));
+            EXPECT_EQ(folderEntries(elsewhere), std::vector<std::string>{});
             if (std::filesystem::is_directory(std::filesystem::symlink_status(folder))) {
-                EXPECT_TRUE(isEmptyFolder(folder));
+                EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
             }
         } else if (c.privilege) {
             skipped = std::string(c.what) + ": " + c.privilege;
