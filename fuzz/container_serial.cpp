@@ -19,17 +19,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSerialForm<CArray<CString>>(bytes, ISerializable::OwnCount);
     checkSerialForm<CArray<CArray<std::uint8_t>>>(bytes, ISerializable::OwnCount);
 
-    // A queue that read new storage works as a queue over it.
+    // A queue that read a serial form is empty and works as a queue over
+    // the slots read; one whose read failed still holds its waiting values.
     CQueue<int> queue(4);
-    queue << 1;
+    queue << 1 << 2;
+    int value = -1;
+    FUZZ_CHECK(queue.pop(value) && value == 1);
     FuzzReadStream in(bytes);
     if (queue.deserialize(in, ISerializable::OwnCount)) {
+        FUZZ_CHECK(queue.isEmpty());
         for (int i = 0; i < 40; ++i)
             queue << i;
-        int value = -1;
         for (int i = 0; i < 40; ++i)
             FUZZ_CHECK(queue.pop(value) && value == i);
-        FUZZ_CHECK(queue.isEmpty());
+    } else {
+        FUZZ_CHECK(queue.pop(value) && value == 2);
     }
+    FUZZ_CHECK(queue.isEmpty());
     return 0;
 }

@@ -229,9 +229,6 @@ public:
 private:
     static constexpr bool isText = std::is_same<T, char>::value;
     static constexpr bool ownForm = std::is_base_of<ISerializable, T>::value;
-    // Elements read per step before more storage is committed, so that a
-    // damaged count cannot make us allocate memory the stream cannot fill.
-    static constexpr unsigned int readChunkBytes = 1u << 20;
 
     unsigned int count_ = 0;
 
@@ -254,16 +251,11 @@ private:
         const unsigned long long total = static_cast<unsigned long long>(n) * sizeof(T);
         if (total > 0xFFFFFFFFull)
             return false;
-        // The bytes are taken first and committed only when all arrived; a
-        // large count is read in steps.
+        // The bytes are taken first, in steps that grow with what arrives,
+        // and committed only when all arrived.
         std::vector<unsigned char> bytes;
-        if (total <= readChunkBytes) {
-            bytes.resize(size_t(total));
-            if (!stream.read(bytes.data(), unsigned(total)))
-                return false;
-        } else if (!readBytesInSteps(stream, unsigned(total), bytes)) {
+        if (!readBytesInSteps(stream, unsigned(total), bytes))
             return false;
-        }
         setCount(n); // an array that already has this length keeps its storage
         if (n)
             std::memcpy(static_cast<void*>(data), bytes.data(), size_t(total));

@@ -48,12 +48,22 @@ public:
 
     bool isEmpty() const { return readPos == writePos; }
 
-    // Reading a serial form replaces the storage; the queue is then empty
-    // over the new slots.
+    // Reading a serial form replaces the contents: after a successful read
+    // the queue is empty over its slots, whether or not it kept its storage.
+    // A failed read leaves the waiting values as they were. Should an
+    // element's assignment throw once new storage is in place, the ring
+    // restarts over that storage before the exception goes on.
     bool deserialize(IReadStream& stream, unsigned int sectionSize) override {
         const T* before = this->data;
-        const bool read = CArray<T>::deserialize(stream, sectionSize);
-        if (this->data != before)
+        bool read;
+        try {
+            read = CArray<T>::deserialize(stream, sectionSize);
+        } catch (...) {
+            if (this->data != before)
+                restart();
+            throw;
+        }
+        if (read)
             restart();
         return read;
     }
