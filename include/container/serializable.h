@@ -32,24 +32,25 @@ inline bool readSerialCount(IReadStream& stream, unsigned int& n) {
     return true;
 }
 
-// Reads size bytes into a byte container that grows with what arrives: the
-// first step is 4 KiB and each later one twice the last, up to 1 MiB. So a
-// damaged count costs about what the stream holds, and the container never
-// holds more than twice what arrived plus the first step. False when the
-// stream ends early.
+// Reads size bytes into a byte container that grows with what arrives: each
+// step is as large as what has arrived so far, at least 4 KiB and at most
+// 1 MiB. So a damaged count costs about what the stream holds, and the
+// container never holds more than twice what arrived plus the first step.
+// False when the stream ends early.
 template <typename Bytes> bool readBytesInSteps(IReadStream& stream, unsigned int size, Bytes& bytes) {
     constexpr unsigned int firstStepBytes = 4u << 10;
     constexpr unsigned int largestStepBytes = 1u << 20;
     bytes.clear();
-    unsigned int stepBytes = firstStepBytes;
     for (unsigned int done = 0; done < size;) {
-        const unsigned int step = size - done < stepBytes ? size - done : stepBytes;
+        unsigned int step = done < firstStepBytes     ? firstStepBytes
+                            : done < largestStepBytes ? done
+                                                      : largestStepBytes;
+        if (step > size - done)
+            step = size - done;
         bytes.resize(static_cast<decltype(bytes.size())>(done) + step);
         if (!stream.read(&bytes[done], step))
             return false;
         done += step;
-        if (stepBytes < largestStepBytes)
-            stepBytes *= 2;
     }
     return true;
 }

@@ -11,7 +11,7 @@
 bool writeSerialText(IWriteStream& stream, const char* text, std::uint32_t length, bool withCount);
 
 // Reads a text of size characters, or of the length the stream gives first
-// when size is ISerializable::OwnCount. Large texts arrive in steps, so a
-// damaged length cannot make us allocate memory the stream cannot fill.
+// when size is ISerializable::OwnCount. The text arrives in steps that grow
+// with what arrived, so a damaged length costs about what the stream holds.
 // False when the length is 0xFFFFFFFF or the stream ends early.
 bool readSerialText(IReadStream& stream, unsigned int size, std::string& text);
