@@ -7,6 +7,9 @@
 #include "container/serializable.h"
 #include "string/str_class.h"
 
+// The memory stream the serialization fuzz targets read from.
+#include "../fuzz/support/memory_streams.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,24 +18,6 @@
 #include <vector>
 
 namespace {
-
-class BytesReadStream : public IReadStream {
-public:
-    explicit BytesReadStream(const std::string& bytes) : bytes_(bytes) {}
-
-    bool read(void* data, unsigned int size) override {
-        if (size > bytes_.size() - position_)
-            return false;
-        if (size)
-            std::memcpy(data, bytes_.data() + position_, size);
-        position_ += size;
-        return true;
-    }
-
-private:
-    const std::string& bytes_;
-    size_t position_ = 0;
-};
 
 // The baseline: every step 1 MiB, the first one included.
 template <typename Bytes> bool readInFixedSteps(IReadStream& stream, unsigned int size, Bytes& bytes) {
@@ -64,7 +49,7 @@ void BM_String_DamagedCount(benchmark::State& state) {
     const std::string form = countedForm(damagedStringClaim, 4);
     for (auto _ : state) {
         CString s;
-        BytesReadStream in(form);
+        FuzzReadStream in(form);
         benchmark::DoNotOptimize(s.deserialize(in, ISerializable::OwnCount));
     }
 }
@@ -74,7 +59,7 @@ void BM_String_WellFormedOfTheSameSize(benchmark::State& state) {
     const std::string form = countedForm(4, 4);
     for (auto _ : state) {
         CString s;
-        BytesReadStream in(form);
+        FuzzReadStream in(form);
         benchmark::DoNotOptimize(s.deserialize(in, ISerializable::OwnCount));
     }
 }
@@ -84,7 +69,7 @@ void BM_String_DamagedCount_Baseline_FixedSteps(benchmark::State& state) {
     const std::string form = countedForm(damagedStringClaim, 4);
     for (auto _ : state) {
         std::string text;
-        BytesReadStream in(form);
+        FuzzReadStream in(form);
         unsigned count = 0;
         benchmark::DoNotOptimize(readSerialCount(in, count) && readInFixedSteps(in, count, text));
     }
@@ -95,7 +80,7 @@ void BM_IntArray_DamagedCount(benchmark::State& state) {
     const std::string form = countedForm(damagedArrayClaim, 4);
     for (auto _ : state) {
         CArray<int> array;
-        BytesReadStream in(form);
+        FuzzReadStream in(form);
         benchmark::DoNotOptimize(array.deserialize(in, ISerializable::OwnCount));
     }
 }
@@ -105,7 +90,7 @@ void BM_IntArray_WellFormedOfTheSameSize(benchmark::State& state) {
     const std::string form = countedForm(1, 4);
     for (auto _ : state) {
         CArray<int> array;
-        BytesReadStream in(form);
+        FuzzReadStream in(form);
         benchmark::DoNotOptimize(array.deserialize(in, ISerializable::OwnCount));
     }
 }
@@ -115,7 +100,7 @@ void BM_IntArray_DamagedCount_Baseline_FixedSteps(benchmark::State& state) {
     const std::string form = countedForm(damagedArrayClaim, 4);
     for (auto _ : state) {
         std::vector<unsigned char> bytes;
-        BytesReadStream in(form);
+        FuzzReadStream in(form);
         unsigned count = 0;
         benchmark::DoNotOptimize(readSerialCount(in, count) && readInFixedSteps(in, count * 4, bytes));
     }
@@ -134,34 +119,36 @@ void handBackFreeMemoryIf(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-template <typename Bytes> void BM_Large_GrowingSteps(benchmark::State& state) {
+template <typename Bytes, bool (*read)(IReadStream&, unsigned int, Bytes&)>
+void BM_Large(benchmark::State& state) {
     const std::string form(largeBytes, 'q');
     for (auto _ : state) {
         handBackFreeMemoryIf(state);
         Bytes bytes;
-        BytesReadStream in(form);
-        benchmark::DoNotOptimize(readBytesInSteps(in, largeBytes, bytes));
+        FuzzReadStream in(form);
+        benchmark::DoNotOptimize(read(in, largeBytes, bytes));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * largeBytes);
 }
-BENCHMARK_TEMPLATE(BM_Large_GrowingSteps, std::string)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Large_GrowingSteps, std::vector<unsigned char>)
+using Text = std::string;
+using Bytes = std::vector<unsigned char>;
+BENCHMARK_TEMPLATE(BM_Large, Text, readBytesInSteps<Text>)
+    ->Name("BM_Large_GrowingSteps<std::string>")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
-
-template <typename Bytes> void BM_Large_Baseline_FixedSteps(benchmark::State& state) {
-    const std::string form(largeBytes, 'q');
-    for (auto _ : state) {
-        handBackFreeMemoryIf(state);
-        Bytes bytes;
-        BytesReadStream in(form);
-        benchmark::DoNotOptimize(readInFixedSteps(in, largeBytes, bytes));
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * largeBytes);
-}
-BENCHMARK_TEMPLATE(BM_Large_Baseline_FixedSteps, std::string)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Large_Baseline_FixedSteps, std::vector<unsigned char>)
+BENCHMARK_TEMPLATE(BM_Large, Bytes, readBytesInSteps<Bytes>)
+    ->Name("BM_Large_GrowingSteps<std::vector>")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Large, Text, readInFixedSteps<Text>)
+    ->Name("BM_Large_Baseline_FixedSteps<std::string>")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Large, Bytes, readInFixedSteps<Bytes>)
+    ->Name("BM_Large_Baseline_FixedSteps<std::vector>")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);

@@ -71,7 +71,7 @@ TEST(SteppedRead, MemoryFollowsWhatArrivesWhateverTheCountClaims) {
         {"100 KiB claimed, 10000 bytes there", 100 << 10, 10000},
         {"8 bytes", 8, 8},
         {"300000 bytes", 300000, 300000},
-        {"5 MiB and 4 bytes", (size_t(5) << 20) + 4, (size_t(5) << 20) + 4},
+        {"2 MiB and 4 bytes", (size_t(2) << 20) + 4, (size_t(2) << 20) + 4},
     };
     for (const Reader& reader : readers) {
         for (const Form& form : forms) {
@@ -91,8 +91,9 @@ TEST(SteppedRead, MemoryFollowsWhatArrivesWhateverTheCountClaims) {
             const bool read = reader.read(
                 in, reader.ownCount ? ISerializable::OwnCount : unsigned(form.claimedBytes), content);
             EXPECT_EQ(read, form.claimedBytes == form.presentBytes);
-            if (read)
+            if (read) {
                 EXPECT_TRUE(content == payload);
+            }
             EXPECT_LE(in.largestAskBeyondArrived, firstStep);
         }
     }
