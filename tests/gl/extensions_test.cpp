@@ -2,6 +2,7 @@
 // replaced resolver, and the lists, limits and groups of a real context.
 
 #include "engine/gl/extensions.h"
+#include "gl/extension_texts.h"
 #include "platform/message_box.h"
 #include "support/gl_context.h"
 
@@ -79,6 +80,41 @@ TEST(ExtensionList, DivideSortsWordsAndNeverStoresEmptyEntries) {
     for (const Case& c : cases) {
         list.divide(c.text);
         EXPECT_EQ(entries(list), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(ExtensionList, DivideOfLongAndAwkwardListsGivesTheInsertionOrder) {
+    std::string longName = "GL_LONG_";
+    longName.append(860, 'q');
+    // Names that compare equal but differ in length show the arrival order:
+    // a NUL ends the comparison, not the name. Enough of them that a sort
+    // that is not stable shows it.
+    std::string equalNamesOfDifferentLengths;
+    for (unsigned i = 0; i < 300; ++i)
+        equalNamesOfDifferentLengths +=
+            "GL_" + std::string(1, "bac"[i % 3]) + std::string(i * 7 % 11, '\0') + " ";
+    std::string sorted, reversed;
+    for (unsigned i = 0; i < 3000; ++i) {
+        const std::string name = "GL_" + std::to_string(10000 + i);
+        sorted += name + " ";
+        reversed = name + " " + reversed;
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"thousands of names, most repeated", ExtensionTexts::manyNames(5000, 700, 1)},
+        {"thousands of names, all different", ExtensionTexts::manyNames(3000, 100000, 2)},
+        {"in order already", sorted},
+        {"in reverse order", reversed},
+        {"one name of 868 characters among short ones",
+         ExtensionTexts::manyNames(100, 80, 3) + longName + " " + ExtensionTexts::manyNames(130, 80, 4)},
+        {"equal names of different lengths", equalNamesOfDifferentLengths},
+    };
+    for (const Case& c : cases) {
+        CExtCont list;
+        list.divide(ExtensionTexts::text(c.text));
+        EXPECT_EQ(ExtensionTexts::entries(list), ExtensionTexts::dividedByInsertion(c.text)) << c.what;
     }
 }
 

@@ -18,15 +18,23 @@ namespace Engine {
 class CExtCont : public CArray<CString> {
 public:
     // Replaces the contents by the words of text (separated by blanks, tabs,
-    // carriage returns or line ends), sorted; never an empty entry.
+    // carriage returns or line ends), sorted; never an empty entry. Names
+    // that compare equal keep the order they had in text. O(n log n) in the
+    // number of words; the names are moved into place, not copied.
     void divide(CString text);
     // Binary search for the exact, case-sensitive name.
     bool lookup(const CString& name) const;
     // The entries laid out down `columns` columns, each row starting with
     // prefix and ending with a line end; a column count of 0 counts as 1.
+    // Every entry is padded with blanks to its column's width, the longest
+    // entry of the column plus 2. The width is not held in a byte, so a name
+    // of 254 characters or more keeps its column instead of the width
+    // wrapping around. Built in time proportional to its length; a listing
+    // longer than the longest text (4 GiB less 2 bytes) comes back empty.
     CString listColumns(const CString& prefix, unsigned char columns) const;
     // prefix and the entries separated by ", ", a new line (again starting
     // with prefix) before an entry that would pass maxWidth (0: no limit).
+    // Built and bounded as listColumns is.
     CString listExtensions(const CString& prefix, unsigned maxWidth) const;
 };
 

@@ -2,6 +2,8 @@
 
 #include "engine/gl/extensions.h"
 
+#include <algorithm>
+
 namespace OpenGLExtPointer {
 #define QUILL_GL_DEFINE(bit, name, suffix, type) type name = nullptr;
 QUILL_GL_ENTRY_POINTS(QUILL_GL_DEFINE)
@@ -92,16 +94,12 @@ void CExtCont::divide(CString text) {
             ++i;
         if (i == start)
             break;
-        CString word(s + start, i - start);
-        // Insertion sort: equal names stay in arrival order.
-        unsigned at = taken;
-        while (at > 0 && (*this)[at - 1] > word) {
-            (*this)[at] = (*this)[at - 1];
-            --at;
-        }
-        (*this)[at] = word;
-        ++taken;
+        (*this)[taken++] = CString(s + start, i - start);
     }
+    // A stable sort gives what inserting each word after every entry that is
+    // not greater would give (equal names stay in arrival order), without the
+    // quadratic cost; the names are moved, not copied.
+    std::stable_sort(pointer(), pointer() + taken, [](const CString& a, const CString& b) { return a < b; });
 }
 
 bool CExtCont::lookup(const CString& name) const {

@@ -4,6 +4,9 @@
 #include "engine/gl/gl_enhancement.h"
 #include "string/number_format.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Engine {
@@ -167,49 +170,92 @@ CString CExtension::renderState() {
     return text;
 }
 
+namespace {
+
+// Lays a listing out twice: once counting its bytes, once writing them into
+// a text of exactly that size, so a listing costs what it writes.
+class CListingWriter {
+public:
+    void put(const CString& text) { put(text.c_str(), text.Length()); }
+    void put(const char* bytes, unsigned n) {
+        if (target && n)
+            std::memcpy(target + size, bytes, n);
+        size += n;
+    }
+    void blanks(std::uint64_t n) {
+        if (target && n)
+            std::memset(target + size, ' ', std::size_t(n));
+        size += n;
+    }
+
+    // Runs layout once to measure and once to write. A listing longer than a
+    // text can hold comes back empty.
+    template <typename Layout> static CString build(const Layout& layout) {
+        CListingWriter measure;
+        layout(measure);
+        CString text;
+        if (measure.size == 0 || measure.size >= 0xFFFFFFFFull)
+            return text;
+        text.SetLength(static_cast<unsigned>(measure.size));
+        CListingWriter write;
+        write.target = text.c_str();
+        layout(write);
+        return text;
+    }
+
+private:
+    char* target = nullptr;
+    std::uint64_t size = 0;
+};
+
+} // namespace
+
 CString CExtCont::listColumns(const CString& prefix, unsigned char columns) const {
     const unsigned n = count();
     const unsigned columnCount = columns ? columns : 1; // no columns: one column
     const unsigned rows = (n + columnCount - 1) / columnCount;
-    CString text;
     if (!rows)
-        return text;
-    std::vector<unsigned> widths(columnCount, 0);
+        return CString();
+    // Wider than a byte, so that a name of 254 characters or more keeps its
+    // column.
+    std::vector<std::uint64_t> widths(columnCount, 0);
     for (unsigned k = 0; k < n; ++k) {
-        unsigned& width = widths[k / rows];
-        if ((*this)[k].Length() + 2 > width)
-            width = (*this)[k].Length() + 2;
+        std::uint64_t& width = widths[k / rows];
+        width = std::max<std::uint64_t>(width, std::uint64_t((*this)[k].Length()) + 2);
     }
-    for (unsigned row = 0; row < rows; ++row) {
-        text += prefix;
-        for (unsigned column = 0; column < columnCount; ++column) {
-            const unsigned k = column * rows + row;
-            if (k >= n)
-                continue;
-            text += (*this)[k];
-            for (unsigned pad = (*this)[k].Length(); pad < widths[column]; ++pad)
-                text += ' ';
+    return CListingWriter::build([&](CListingWriter& out) {
+        for (unsigned row = 0; row < rows; ++row) {
+            out.put(prefix);
+            for (unsigned column = 0; column < columnCount; ++column) {
+                const std::uint64_t k = std::uint64_t(column) * rows + row;
+                if (k >= n)
+                    break; // later columns end above this row too
+                const CString& entry = (*this)[unsigned(k)];
+                out.put(entry);
+                out.blanks(widths[column] - entry.Length());
+            }
+            out.put("\n", 1);
         }
-        text += "\n";
-    }
-    return text;
+    });
 }
 
 CString CExtCont::listExtensions(const CString& prefix, unsigned maxWidth) const {
-    CString text = prefix;
-    unsigned running = 0;
-    for (unsigned i = 0; i < count(); ++i) {
-        const unsigned length = (*this)[i].Length();
-        if (maxWidth && running + length + 2 > maxWidth) {
-            text += "\n" + prefix;
-            running = 0;
+    return CListingWriter::build([&](CListingWriter& out) {
+        out.put(prefix);
+        std::uint64_t running = 0;
+        for (unsigned i = 0; i < count(); ++i) {
+            const unsigned length = (*this)[i].Length();
+            if (maxWidth && running + length + 2 > maxWidth) {
+                out.put("\n", 1);
+                out.put(prefix);
+                running = 0;
+            }
+            out.put((*this)[i]);
+            if (i + 1 < count())
+                out.put(", ", 2);
+            running += length + 2;
         }
-        text += (*this)[i];
-        if (i + 1 < count())
-            text += ", ";
-        running += length + 2;
-    }
-    return text;
+    });
 }
 
 } // namespace Engine
