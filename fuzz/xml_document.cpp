@@ -12,16 +12,29 @@
 
 namespace {
 
-std::string shape(const XML::CNode& node) {
-    std::string out;
+// Written into one text, so that a deep document's shape is not copied
+// again at every level above it.
+void appendShape(const XML::CNode& node, std::string& out) {
     for (unsigned i = 0; i < node.children.count(); ++i) {
         const XML::CNode& c = *node.children[i];
-        out += std::string(c.name.c_str()) + "[";
+        out += c.name.c_str();
+        out += "[";
         const auto& list = c.attributes;
-        for (const auto* link = list.sentinel.next; link != &list.sentinel; link = link->next)
-            out += std::string(link->element->name.c_str()) + "\x01" + link->element->value.c_str() + "\x02";
-        out += "](" + shape(c) + ")";
+        for (const auto* link = list.sentinel.next; link != &list.sentinel; link = link->next) {
+            out += link->element->name.c_str();
+            out += "\x01";
+            out += link->element->value.c_str();
+            out += "\x02";
+        }
+        out += "](";
+        appendShape(c, out);
+        out += ")";
     }
+}
+
+std::string shape(const XML::CNode& node) {
+    std::string out;
+    appendShape(node, out);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 using XML::CContainer;
@@ -97,6 +98,39 @@ TEST(XmlReader, DecodeTable) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(XML::decode(c.text), c.decoded) << c.text;
+}
+
+// Long texts made of the pieces of a table, each with what it decodes to:
+// entities, references, pieces that only look like them and plain runs.
+TEST(XmlReader, DecodeOfLongTextsFollowsThePieceTable) {
+    const struct {
+        const char* text;
+        const char* decoded;
+    } pieces[] = {
+        {"&amp;", "&"},         {"&lt;", "<"},    {"&gt;", ">"},          {"&quot;", "\""},
+        {"&apos;", "'"},        {"&#65;", "A"},   {"&#xe9;", "\xC3\xA9"}, {"&#x1F600;", "\xF0\x9F\x98\x80"},
+        {"&bogus;", "&bogus;"}, {"&#0;", "&#0;"}, {"AT&T ", "AT&T "},     {"plain words ", "plain words "},
+    };
+    std::mt19937 random(11);
+    for (unsigned count : {100u, 1000000u}) {
+        std::string text, decoded;
+        for (unsigned i = 0; i < count; ++i) {
+            const auto& piece = pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            text += piece.text;
+            decoded += piece.decoded;
+        }
+        const CString result = XML::decode(text.data(), unsigned(text.size()));
+        EXPECT_EQ(std::string(result.c_str(), result.Length()), decoded) << count << " pieces";
+    }
+
+    // A NUL blanks the rest of the run it stands in, up to the next entity.
+    std::string withNuls, blanked;
+    for (unsigned i = 0; i < 50000; ++i) {
+        withNuls += std::string("x\0yz&lt;", 8);
+        blanked += std::string("x\0\0\0<", 5);
+    }
+    const CString result = XML::decode(withNuls.data(), unsigned(withNuls.size()));
+    EXPECT_EQ(std::string(result.c_str(), result.Length()), blanked);
 }
 
 TEST(XmlReader, CharArrayIsAppendedAndLeftUnchanged) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,39 @@ TEST(XmlWriter, EncodeTable) {
     EXPECT_EQ(XML::encode("&amp;"), "&amp;amp;");
     EXPECT_EQ(XML::encode("plain"), "plain");
     EXPECT_EQ(XML::decode(XML::encode("a&b<c>\"d'&lt;")), "a&b<c>\"d'&lt;");
+}
+
+// Every character of a long text by the rule: the five markup characters
+// become their entities, every other byte stays.
+TEST(XmlWriter, EncodeOfLongTextsFollowsTheCharacterRule) {
+    auto encoded = [](char c) -> std::string {
+        switch (c) {
+        case '&':
+            return "&amp;";
+        case '"':
+            return "&quot;";
+        case '\'':
+            return "&apos;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        default:
+            return std::string(1, c);
+        }
+    };
+    const char alphabet[] = "ab \n&\"'<>";
+    std::mt19937 random(5);
+    for (unsigned length : {100u, 300000u}) {
+        std::string text, expected;
+        for (unsigned i = 0; i < length; ++i) {
+            const char c = alphabet[random() % (sizeof alphabet - 1)];
+            text += c;
+            expected += encoded(c);
+        }
+        const CString result = XML::encode(CString(text.c_str()));
+        EXPECT_EQ(std::string(result.c_str(), result.Length()), expected) << length << " characters";
+    }
 }
 
 TEST(XmlWriter, NulInTextIsReportedTwiceAndLeftOut) {

@@ -4,6 +4,7 @@
 
 #include "container/exception.h"
 #include "io/whole_file.h"
+#include "string/string_buffer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -77,7 +78,9 @@ constexpr unsigned MaxEntityName = 8;
 CString decode(const char* text, unsigned length) {
     if (length <= 3 || !std::memchr(text, '&', length))
         return CString(text, length);
-    CString out;
+    // Decoding never lengthens a text, so the buffer never grows. Pieces
+    // go through CString(text, n), which turns what follows a NUL into NULs.
+    CStringBuffer out(length + 1);
     unsigned copiedFrom = 0;
     for (unsigned i = 0; i < length; ++i) {
         if (text[i] != '&')
@@ -106,13 +109,12 @@ CString decode(const char* text, unsigned length) {
             known = appendUtf8(replacement, code);
         if (!known)
             continue;
-        out += CString(text + copiedFrom, i - copiedFrom);
-        out += replacement;
+        out << CString(text + copiedFrom, i - copiedFrom) << replacement;
         i = semicolon;
         copiedFrom = semicolon + 1;
     }
-    out += CString(text + copiedFrom, length - copiedFrom);
-    return out;
+    out << CString(text + copiedFrom, length - copiedFrom);
+    return out.toString();
 }
 
 CString decode(const CString& text) {

@@ -5,6 +5,7 @@
 #include "io/file_replace.h"
 #include "io/string_file.h"
 #include "string/message.h"
+#include "string/string_buffer.h"
 
 #include <cstring>
 #include <vector>
@@ -20,7 +21,7 @@ CString encode(const CString& text) {
     // check reports the encoded text as it would be with the NULs kept.
     unsigned nulCount = 0;
     unsigned encodedBeforeFirstNul = 0;
-    CString out;
+    CStringBuffer out(0); // storage only once an entity is met
     unsigned copiedFrom = 0;
     const char* p = text.c_str();
     for (unsigned i = 0; i < length; ++i) {
@@ -43,23 +44,22 @@ CString encode(const CString& text) {
             break;
         case 0:
             if (!nulCount++)
-                encodedBeforeFirstNul = out.Length() + (i - copiedFrom);
+                encodedBeforeFirstNul = out.length() + (i - copiedFrom);
             entity = "";
             break;
         default:
             continue;
         }
-        out += CString(p + copiedFrom, i - copiedFrom);
-        out += entity;
+        out << CString(p + copiedFrom, i - copiedFrom) << entity;
         copiedFrom = i + 1;
     }
     if (!copiedFrom)
         return text;
-    out += CString(p + copiedFrom, length - copiedFrom);
+    out << CString(p + copiedFrom, length - copiedFrom);
     if (nulCount)
-        ErrMessage(CString("strlen mismatch (") + CString(out.Length() + nulCount) +
+        ErrMessage(CString("strlen mismatch (") + CString(out.length() + nulCount) +
                    " != " + CString(encodedBeforeFirstNul) + ")");
-    return out;
+    return out.toString();
 }
 
 namespace {
