@@ -100,6 +100,33 @@ TEST_F(ConfigReader, SyntaxTable) {
     }
 }
 
+// Long files by the format's rules: one message per faulty line; a run of
+// comment lines, and every comment of one line, joined (each after a blank)
+// into the comment of the attribute that follows, trimmed.
+TEST_F(ConfigReader, LongFilesKeepEveryMessageAndEveryComment) {
+    const unsigned count = 20000;
+    std::string faulty, messages, commentLines, joinedComments, pieces = "a", name = "a", pieceComments;
+    for (unsigned i = 1; i <= count; ++i) {
+        const std::string n = std::to_string(i);
+        faulty += "x" + n + "\n";
+        messages += "\nSyntax error in line " + n + " (invalid operator):\n x" + n;
+        commentLines += "// c" + n + "\n";
+        joinedComments += (i > 1 ? "  c" : "c") + n;
+        pieces += "/*" + n + "*/a";
+        name += "a";
+        pieceComments += (i > 1 ? " " : "") + n;
+    }
+    EXPECT_FALSE(load(faulty));
+    EXPECT_EQ(std::string(config.report().c_str(), config.report().Length()), messages);
+
+    ASSERT_TRUE(load(commentLines + "a = 1\n")) << config.report().c_str();
+    EXPECT_EQ(std::string(config.getAttrib("a")->comment.c_str()), joinedComments);
+
+    ASSERT_TRUE(load(pieces + " = 1\n")) << config.report().c_str();
+    ASSERT_TRUE(config.getAttrib(name.c_str()));
+    EXPECT_EQ(std::string(config.getAttrib(name.c_str())->comment.c_str()), pieceComments);
+}
+
 TEST_F(ConfigReader, RedefinitionKeepsTheLaterValue) {
     EXPECT_FALSE(load("a = 1\na = 2\n"));
     EXPECT_EQ(config.report(), "\nRedefining attribute 'a' to '2' in line 2:\n a = 2");

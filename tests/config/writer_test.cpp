@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,28 @@ TEST_F(ConfigWriter, ColumnsAndQuoting) {
         const std::string& line = lines[i];
         EXPECT_EQ(line.substr(line.rfind('\t') + 1), cases[i].written) << cases[i].value;
     }
+}
+
+// A long value by the quoting rule: in double quotes, a backslash before
+// every double quote, single quote and backslash. It reads back as it was.
+TEST_F(ConfigWriter, LongValueIsQuotedByTheRuleAndReadsBack) {
+    const char alphabet[] = "ab \"'\\";
+    std::mt19937 random(3);
+    std::string value, written = "\"";
+    for (unsigned i = 0; i < 200000; ++i) {
+        const char c = alphabet[random() % (sizeof alphabet - 1)];
+        value += c;
+        if (c == '"' || c == '\'' || c == '\\')
+            written += '\\';
+        written += c;
+    }
+    written += '"';
+    CContainer config;
+    config.define("k", value.c_str())->op = "=";
+    EXPECT_EQ(save(config), std::vector<std::string>{"k\t\t=\t" + written});
+    CContainer reread;
+    ASSERT_TRUE(reread.loadFromFile("out.ini")) << reread.report().c_str();
+    EXPECT_EQ(std::string(reread.get("k", "").c_str()), value);
 }
 
 TEST_F(ConfigWriter, ModesSectionsCommentsAndDisabledLines) {

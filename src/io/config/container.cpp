@@ -3,6 +3,7 @@
 #include "io/string_file.h"
 #include "line_syntax.h"
 #include "string/number_format.h"
+#include "string/string_buffer.h"
 
 #include <vector>
 
@@ -57,7 +58,9 @@ bool CContainer::loadFromFile(const CString& fileName) {
     }
 
     bool inBlock = false;
-    CString comments; // comment run collected for the next attribute
+    // The fault messages, one per faulty line, go into one text at the end.
+    CStringBuffer faults(0);
+    CStringBuffer comments(0); // comment run collected for the next attribute
     CString raw;
     CString line;
     while (file >> raw) {
@@ -65,9 +68,9 @@ bool CContainer::loadFromFile(const CString& fileName) {
         if (file.lineHeldNul) {
             // The reader lost the bytes after the NUL, so the line's
             // meaning is unknown.
-            error += CString("\nNUL character in line ") + n + ":\n " + raw;
+            faults << CString("\nNUL character in line ") + n + ":\n " + raw;
             failed = true;
-            comments = "";
+            comments.reset();
             continue;
         }
         const bool hadComment = LineSyntax::removeComments(raw, line, inBlock, comments);
@@ -75,16 +78,16 @@ bool CContainer::loadFromFile(const CString& fileName) {
         if (!trimmed.Length()) {
             // A comment-only line continues the run; a blank one ends it.
             if (!hadComment || line.Length())
-                comments = "";
+                comments.reset();
             continue;
         }
-        const CString lineComment = comments.Trim();
-        comments = "";
+        const CString lineComment = comments.toString().Trim();
+        comments.reset();
 
         const unsigned depth = getDepth(line.c_str());
         if (depth >= stack.size()) {
-            error += CString("\nRecursive depth of line ") + n + " exceeds stack depth (" +
-                     IntToStr(int(stack.size())) + "):\n " + line;
+            faults << CString("\nRecursive depth of line ") + n + " exceeds stack depth (" +
+                          IntToStr(int(stack.size())) + "):\n " + line;
             failed = true;
             continue;
         }
@@ -97,8 +100,8 @@ bool CContainer::loadFromFile(const CString& fileName) {
 
         const bool opens = mode.Length() || section.Length();
         if (opens && stack.size() > MaxNesting) {
-            error += CString("\nNesting of line ") + n + " exceeds " + IntToStr(int(MaxNesting)) +
-                     " levels:\n " + line;
+            faults << CString("\nNesting of line ") + n + " exceeds " + IntToStr(int(MaxNesting)) +
+                          " levels:\n " + line;
             failed = true;
             continue;
         }
@@ -108,7 +111,7 @@ bool CContainer::loadFromFile(const CString& fileName) {
             for (CContext* context : stack)
                 insideMode = insideMode || context->isMode;
             if (insideMode) {
-                error += CString("Mode in mode detected: '") + mode + "' in line " + n + ":\n " + line;
+                faults << CString("Mode in mode detected: '") + mode + "' in line " + n + ":\n " + line;
                 failed = true;
             } else {
                 CContext* modeContext = current->defineMode(mode);
@@ -134,19 +137,20 @@ bool CContainer::loadFromFile(const CString& fileName) {
             const CString& valueEntry = tokenizer.get(2);
             Attribute* existing = nullptr;
             if (current->attributeIndex.query(attributeName, existing) && existing->value.Length()) {
-                error += CString("\nRedefining attribute '") + attributeName + "' to '" + valueEntry +
-                         "' in line " + n + ":\n " + line;
+                faults << CString("\nRedefining attribute '") + attributeName + "' to '" + valueEntry +
+                              "' in line " + n + ":\n " + line;
                 failed = true;
             }
             Attribute* attribute = current->define(attributeName, tokenizer.dequote(valueEntry));
             attribute->op = op;
             attribute->comment = lineComment;
         } else {
-            error += CString("\nSyntax error in line ") + n + (isOperator(op) ? "" : " (invalid operator)") +
-                     ":\n " + line;
+            faults << CString("\nSyntax error in line ") + n + (isOperator(op) ? "" : " (invalid operator)") +
+                          ":\n " + line;
             failed = true;
         }
     }
+    error = faults.toString();
     return !failed;
 }
 

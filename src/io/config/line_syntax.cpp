@@ -27,20 +27,19 @@ unsigned closingQuote(const char* text, unsigned length, unsigned open) {
 
 } // namespace
 
-bool removeComments(const CString& raw, CString& line, bool& inBlock, CString& comments) {
+bool removeComments(const CString& raw, CString& line, bool& inBlock, CStringBuffer& comments) {
     const char* text = raw.c_str();
     const unsigned length = raw.Length();
     bool hadComment = inBlock;
-    CString kept;
+    CStringBuffer kept(0);
     unsigned i = 0;
     unsigned keptFrom = 0;
     auto keepUpTo = [&](unsigned end) {
         if (end > keptFrom)
-            kept += CString(text + keptFrom, end - keptFrom);
+            kept << CString(text + keptFrom, end - keptFrom);
     };
     auto addComment = [&](unsigned from, unsigned end) {
-        comments += ' ';
-        comments += CString(text + from, end - from);
+        comments << " " << CString(text + from, end - from);
     };
     while (i < length) {
         if (inBlock) {
@@ -79,7 +78,7 @@ bool removeComments(const CString& raw, CString& line, bool& inBlock, CString& c
         ++i;
     }
     keepUpTo(length);
-    line = kept;
+    line = kept.toString();
     return hadComment;
 }
 

@@ -6,14 +6,16 @@
 
 #include "container/lists.h"
 #include "string/str_class.h"
+#include "string/string_buffer.h"
 
 namespace Config::LineSyntax {
 
 // Removes the comments of one line into line. inBlock carries an open "/*"
 // from line to line; the removed texts are appended to comments, each after
-// a blank. Markers inside a quoted run that closes on the line are text.
-// Returns whether the line held any comment.
-bool removeComments(const CString& raw, CString& line, bool& inBlock, CString& comments);
+// a blank (a buffer, since a run of comment lines can grow long). Markers
+// inside a quoted run that closes on the line are text. Returns whether the
+// line held any comment.
+bool removeComments(const CString& raw, CString& line, bool& inBlock, CStringBuffer& comments);
 
 // The mode and the section that a line opens, from the line without its
 // comments, trimmed; both empty for an attribute line.

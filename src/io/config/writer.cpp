@@ -49,15 +49,16 @@ void endLine(CStringBuffer& out) {
 CString writtenValue(const CString& value) {
     if (isBool(value.c_str()) || isFloat(value.c_str()))
         return value;
-    CString quoted("\"");
+    CStringBuffer quoted(value.Length() + 3);
+    quoted.write("\"", 1);
     for (unsigned i = 0; i < value.Length(); ++i) {
         const char c = value.c_str()[i];
         if (c == '"' || c == '\'' || c == '\\')
-            quoted += '\\';
-        quoted += c;
+            quoted.write("\\", 1);
+        quoted.write(&c, 1);
     }
-    quoted += '"';
-    return quoted;
+    quoted.write("\"", 1);
+    return quoted.toString();
 }
 
 // A text the reader can hold: no line break, which would start a line of
@@ -79,7 +80,7 @@ const char* unwritableCharacter(const CString& text) {
 // is not one whole line (a comment stays open, the line is deeper or empty).
 bool takenAlone(const CString& line, CString& text, CString& trimmed) {
     bool inBlock = false;
-    CString comments;
+    CStringBuffer comments(0);
     LineSyntax::removeComments(line, text, inBlock, comments);
     trimmed = text.Trim();
     return !inBlock && trimmed.Length() && CContainer::getDepth(text.c_str()) == 0;
