@@ -2,6 +2,10 @@
 // library doing the plain job:
 // - CStringFile line reading with comment removal (trace log on, as the
 //   viewer runs it, and off) against std::getline on an ifstream;
+// - the same reading, untraced, of that file and of one whose lines hold
+//   2000 block comments each, against the baseline of the earlier reader
+//   kept here, which rebuilt a line after each comment it removed and
+//   searched it again from its start;
 // - CLog writes, which reach the file at once, against fwrite with a flush
 //   after every write, as the log does.
 
@@ -12,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,6 +35,172 @@ void writeInput() {
             out << "/* block comment\r\n   over two lines */ section" << i << "\r\n";
     }
 }
+
+const char* const PiecesName = "pieces.ini";
+
+// 50 lines of 2000 block comments between words, about 600 KB.
+void writePieces() {
+    std::ofstream out(PiecesName, std::ios::binary);
+    for (int i = 0; i < 50; ++i) {
+        out << "key" << i;
+        for (int k = 0; k < 2000; ++k)
+            out << "/*c*/a";
+        out << " = 1\r\n";
+    }
+}
+
+// The earlier reader without its trace: a line's text from earlier buffer
+// fills and the comments were appended to texts of their exact size, and
+// each removed block comment rebuilt the line.
+class BaselineReader {
+public:
+    BaselineReader(const char* name, unsigned options) : file(std::fopen(name, "rb")), options(options) {}
+    ~BaselineReader() {
+        if (file)
+            std::fclose(file);
+    }
+
+    CString comments;
+
+    bool operator>>(CString& line) {
+        comments = CString();
+        for (;;) {
+            if (readPos == dataEnd && !fill()) {
+                line = fragment;
+                fragment = CString();
+                if (line.Length() != 0)
+                    removeComments(line);
+                return line.Length() != 0;
+            }
+            char* p = readPos;
+            while (p < dataEnd) {
+                const char c = *p;
+                if (c == '\n' && afterCR) {
+                    afterCR = false;
+                    readPos = ++p;
+                    continue;
+                }
+                if (c == '\r' || c == '\n')
+                    break;
+                afterCR = false;
+                ++p;
+            }
+            if (p == dataEnd) {
+                fragment += readPos;
+                readPos = dataEnd;
+                continue;
+            }
+            afterCR = *p == '\r';
+            *p = 0;
+            line = fragment + readPos;
+            readPos = p + 1;
+            fragment = CString();
+            if (line.Length() != 0)
+                removeComments(line);
+            if (line.Length() != 0)
+                return true;
+        }
+    }
+
+private:
+    bool fill() {
+        const std::size_t got = file ? std::fread(buffer, 1, sizeof buffer - 1, file) : 0;
+        readPos = buffer;
+        dataEnd = buffer + got;
+        *dataEnd = 0;
+        return got > 0;
+    }
+
+    void appendComment(const char* text, std::size_t length) {
+        if (!(options & 0x10))
+            return;
+        comments += ' ';
+        comments += CString(text, unsigned(length));
+    }
+
+    void removeComments(CString& line) {
+        std::size_t commentText = 0;
+        std::size_t start = 0;
+        for (;;) {
+            if (inBlockComment) {
+                const char* text = line.c_str();
+                const char* end = std::strstr(text + commentText, "*/");
+                if (!end) {
+                    appendComment(text + commentText, line.Length() - commentText);
+                    line = CString(text, unsigned(start));
+                    break;
+                }
+                const std::size_t endPos = std::size_t(end - text);
+                appendComment(text + commentText, endPos - commentText);
+                line = CString(text, unsigned(start)) + CString(text + endPos + 2);
+                inBlockComment = false;
+            }
+            const char* text = line.c_str();
+            const char* lineComment = (options & 0x01) ? std::strstr(text, "//") : nullptr;
+            const char* blockComment = (options & 0x02) ? std::strstr(text, "/*") : nullptr;
+            if (!lineComment && !blockComment)
+                break;
+            if (lineComment && (!blockComment || lineComment < blockComment)) {
+                const char* after = lineComment + 2;
+                appendComment(after, std::strlen(after));
+                line = CString(text, unsigned(lineComment - text));
+                break;
+            }
+            inBlockComment = true;
+            start = std::size_t(blockComment - text);
+            commentText = start + 2;
+        }
+    }
+
+    std::FILE* file;
+    unsigned options;
+    CString fragment;
+    char buffer[4096 + 1];
+    char* readPos = buffer;
+    char* dataEnd = buffer;
+    bool afterCR = false;
+    bool inBlockComment = false;
+};
+
+template <typename Reader> void readUntraced(benchmark::State& state, const char* name) {
+    StringFile::logfile().close();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        Reader file(name, 0x13);
+        CString line;
+        while (file >> line)
+            ++lines;
+        benchmark::DoNotOptimize(line.c_str());
+        benchmark::DoNotOptimize(file.comments.c_str());
+    }
+    state.SetItemsProcessed(std::int64_t(lines));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) *
+                            std::int64_t(std::filesystem::file_size(name)));
+}
+
+struct Reader : StringFile::CStringFile {
+    Reader(const char* name, unsigned options) : CStringFile(CString(name), options) {}
+};
+
+void BM_CommentedLines(benchmark::State& state) {
+    readUntraced<Reader>(state, InputName);
+}
+BENCHMARK(BM_CommentedLines)->Unit(benchmark::kMillisecond);
+
+void BM_CommentedLines_Baseline_Rescan(benchmark::State& state) {
+    readUntraced<BaselineReader>(state, InputName);
+}
+BENCHMARK(BM_CommentedLines_Baseline_Rescan)->Unit(benchmark::kMillisecond);
+
+void BM_ManyCommentsPerLine(benchmark::State& state) {
+    readUntraced<Reader>(state, PiecesName);
+}
+BENCHMARK(BM_ManyCommentsPerLine)->Unit(benchmark::kMillisecond);
+
+void BM_ManyCommentsPerLine_Baseline_Rescan(benchmark::State& state) {
+    readUntraced<BaselineReader>(state, PiecesName);
+}
+BENCHMARK(BM_ManyCommentsPerLine_Baseline_Rescan)->Unit(benchmark::kMillisecond);
 
 void readCommented(benchmark::State& state, bool traced) {
     if (!traced)
@@ -110,6 +281,7 @@ int main(int argc, char** argv) {
         return 1;
     std::filesystem::current_path(pattern);
     writeInput();
+    writePieces();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

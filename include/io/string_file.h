@@ -8,6 +8,7 @@
 #include "io/log.h"
 #include "string/str_class.h"
 #include "string/str_stream.h"
+#include "string/string_buffer.h"
 #include "string/string_template.h"
 
 #include <cstdint>
@@ -90,6 +91,7 @@ public:
 private:
     void resetReadState();
     bool fill();
+    bool readLine(CString& line);
     void removeComments(CString& line);
     void appendComment(const char* text, std::size_t length);
     void awrite(const void* data, std::size_t size, std::size_t count);
@@ -102,14 +104,12 @@ private:
     bool afterCR = false;
     bool ownsFile = true;
     std::FILE* file = nullptr;
-    CString fragment;
+    CStringBuffer fragment;  // a line's text from earlier fills
+    CStringBuffer collected; // comment texts removed for the next line
     char lineBuffer[BufferSize + 1];
     char* readPos;
     char* dataEnd;
     char* const bufferLimit;
-    const CString lineCommentStart;
-    const CString blockCommentStart;
-    const CString blockCommentEnd;
     std::uint32_t options;
 };
 

@@ -26,8 +26,8 @@ const char Blanks[BlankPiece + 1] = "                ";
 } // namespace
 
 CStringFile::CStringFile(unsigned optionBits)
-    : readPos(lineBuffer), dataEnd(lineBuffer), bufferLimit(lineBuffer + BufferSize), lineCommentStart("//"),
-      blockCommentStart("/*"), blockCommentEnd("*/"), options(optionBits) {
+    : fragment(0), collected(0), readPos(lineBuffer), dataEnd(lineBuffer),
+      bufferLimit(lineBuffer + BufferSize), options(optionBits) {
     lineBuffer[0] = 0;
 }
 
@@ -56,7 +56,7 @@ void CStringFile::closeOwned() {
 void CStringFile::resetReadState() {
     readPos = dataEnd = lineBuffer;
     lineBuffer[0] = 0;
-    fragment = CString();
+    fragment.reset();
     inBlockComment = false;
     afterCR = false;
     lineNumber = 0;
@@ -127,16 +127,20 @@ bool CStringFile::fill() {
 }
 
 bool CStringFile::operator>>(CString& line) {
-    comments = CString();
+    collected.reset();
     lineHeldNul = false;
-    if (!reading)
-        return false;
+    const bool found = reading && readLine(line);
+    comments = collected.toString();
+    return found;
+}
+
+bool CStringFile::readLine(CString& line) {
     for (;;) {
         if (readPos == dataEnd && !fill()) {
             if (tracing())
                 logfile() << "reached end of file. finalizing" << StrStream::nl;
-            line = fragment;
-            fragment = CString();
+            line = fragment.toString();
+            fragment.reset();
             if (line.Length() != 0) {
                 ++lineNumber;
                 removeComments(line);
@@ -162,7 +166,7 @@ bool CStringFile::operator>>(CString& line) {
         }
         if (p == dataEnd) {
             // The line goes on in the next fill.
-            fragment += readPos;
+            fragment << readPos;
             readPos = dataEnd;
             continue;
         }
@@ -170,12 +174,17 @@ bool CStringFile::operator>>(CString& line) {
         afterCR = *p == '\r';
         *p = 0;
         if (tracing()) {
-            logfile() << (CString("reached end of line: ") + fragment) << StrStream::nl;
+            logfile() << (CString("reached end of line: ") + fragment.toString()) << StrStream::nl;
             logfile() << (CString("   +") + readPos) << StrStream::nl;
         }
-        line = fragment + readPos;
+        if (fragment.length()) {
+            fragment << readPos;
+            line = fragment.toString();
+            fragment.reset();
+        } else {
+            line = readPos;
+        }
         readPos = p + 1;
-        fragment = CString();
         if (line.Length() != 0)
             removeComments(line);
         if (line.Length() != 0 || (options & keepEmptyLines))
@@ -184,51 +193,132 @@ bool CStringFile::operator>>(CString& line) {
 }
 
 void CStringFile::appendComment(const char* text, std::size_t length) {
-    if (!(options & collectComments))
-        return;
-    comments += ' ';
-    comments += CString(text, unsigned(length));
+    // Comments come from lines read, which hold no NUL.
+    if (options & collectComments) {
+        collected.write(" ", 1);
+        collected.write(text, unsigned(length));
+    }
 }
 
+namespace {
+
+// The first "//" (with lines) or "/*" (with blocks) in [from, end).
+const char* firstMarker(const char* from, const char* end, bool lines, bool blocks) {
+    while (end - from >= 2) {
+        const char* slash = static_cast<const char*>(std::memchr(from, '/', std::size_t(end - from - 1)));
+        if (!slash)
+            return nullptr;
+        if ((lines && slash[1] == '/') || (blocks && slash[1] == '*'))
+            return slash;
+        from = slash + 1;
+    }
+    return nullptr;
+}
+
+// The first "*/" in [from, end). A search to the terminator (strstr, as the
+// address sanitizer checks it) would read the rest of the line again for
+// every comment.
+const char* blockCommentEnd(const char* from, const char* end) {
+    while (end - from >= 2) {
+        const char* star = static_cast<const char*>(std::memchr(from, '*', std::size_t(end - from - 1)));
+        if (!star)
+            return nullptr;
+        if (star[1] == '/')
+            return star;
+        from = star + 1;
+    }
+    return nullptr;
+}
+
+// The text kept of a line: the last piece is only copied once another one
+// follows, so a line that keeps one piece is copied once.
+class CKeptText {
+public:
+    void keep(const char* from, std::size_t count) {
+        if (!count)
+            return;
+        if (pieceLength)
+            joined.write(piece, unsigned(pieceLength));
+        piece = from;
+        pieceLength = count;
+    }
+    char last() const { return pieceLength ? piece[pieceLength - 1] : joined.terminator(); }
+    void dropLast() {
+        if (pieceLength)
+            --pieceLength;
+        else
+            joined.erase(joined.length() - 1, 1);
+    }
+    CString text() {
+        if (!joined.length())
+            return CString(piece, unsigned(pieceLength));
+        joined.write(piece, unsigned(pieceLength));
+        return joined.toString();
+    }
+
+private:
+    CStringBuffer joined{0};
+    const char* piece = nullptr;
+    std::size_t pieceLength = 0;
+};
+
+} // namespace
+
+// Works as if each removed block comment joined the text before it to the
+// text after it and the joined line were searched again from its start, in
+// one pass: the text kept holds no marker, so a marker of the joined line
+// starts at the last character kept or after it.
 void CStringFile::removeComments(CString& line) {
     if (tracing())
         logfile() << (CString("stripping comments of '") + line + "'") << StrStream::nl;
-    // Where the comment text starts: after a "/*" opened in this line, or at
-    // the start of the line for a comment carried over from earlier lines.
-    std::size_t commentText = 0;
-    std::size_t start = 0;
+    const char* text = line.c_str();
+    const std::size_t n = line.Length(); // a line read holds no NUL
+    const bool lines = (options & stripLineComments) != 0;
+    const bool blocks = (options & stripBlockComments) != 0;
+    CKeptText kept;
+    bool removed = inBlockComment;
+    std::size_t at = 0;          // start of the text not looked at yet
+    std::size_t commentFrom = 0; // start of the open block comment's text
     for (;;) {
         if (inBlockComment) {
-            const char* text = line.c_str();
-            // Searched after its own "/*", so "/*/" does not close itself.
-            const char* end = std::strstr(text + commentText, blockCommentEnd.c_str());
-            if (!end) {
-                appendComment(text + commentText, line.Length() - commentText);
-                line = CString(text, unsigned(start));
+            const char* close = blockCommentEnd(text + commentFrom, text + n);
+            if (!close) {
+                appendComment(text + commentFrom, n - commentFrom);
                 break;
             }
-            const std::size_t endPos = std::size_t(end - text);
-            appendComment(text + commentText, endPos - commentText);
-            line = CString(text, unsigned(start)) + CString(text + endPos + blockCommentEnd.Length());
+            appendComment(text + commentFrom, std::size_t(close - text) - commentFrom);
+            at = std::size_t(close - text) + 2;
             inBlockComment = false;
         }
-        const char* text = line.c_str();
-        const char* lineComment =
-            (options & stripLineComments) ? std::strstr(text, lineCommentStart.c_str()) : nullptr;
-        const char* blockComment =
-            (options & stripBlockComments) ? std::strstr(text, blockCommentStart.c_str()) : nullptr;
-        if (!lineComment && !blockComment)
+        if (kept.last() == '/' && at < n) {
+            const bool lineComment = lines && text[at] == '/';
+            if (lineComment || (blocks && text[at] == '*')) {
+                kept.dropLast();
+                if (lineComment) {
+                    appendComment(text + at + 1, n - at - 1);
+                    break;
+                }
+                inBlockComment = true;
+                commentFrom = at + 1;
+                continue;
+            }
+        }
+        const char* marker = firstMarker(text + at, text + n, lines, blocks);
+        if (!marker) {
+            kept.keep(text + at, n - at);
             break;
-        if (lineComment && (!blockComment || lineComment < blockComment)) {
-            const char* after = lineComment + lineCommentStart.Length();
-            appendComment(after, std::strlen(after));
-            line = CString(text, unsigned(lineComment - text));
+        }
+        removed = true;
+        kept.keep(text + at, std::size_t(marker - text) - at);
+        if (marker[1] == '/') {
+            appendComment(marker + 2, n - std::size_t(marker - text) - 2);
             break;
         }
         inBlockComment = true;
-        start = std::size_t(blockComment - text);
-        commentText = start + blockCommentStart.Length();
+        commentFrom = std::size_t(marker - text) + 2;
     }
+    if (removed)
+        line = kept.text();
     if (tracing())
         logfile() << (CString(" => '") + line + "'") << StrStream::nl;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,61 @@ TEST_F(StringFileTest, Comments) {
         {"block comments only", "a // b /* c */ d", CStringFile::stripBlockComments, {{"a // b  d", 1, ""}}},
         {"kept empty comment line", "// one\nvalue", Collect | Keep, {{"", 1, "  one"}, {"value", 2, ""}}},
     });
+}
+
+// Long lines made of the pieces of a table, each with the text it leaves and
+// the comment text it gives, then a line comment; and a block comment
+// through many lines. A removed block comment joins the text before it to
+// the text after it: without line comments, a "/" kept before it and a "*"
+// after it open the next one.
+TEST_F(StringFileTest, LongLinesFollowThePieceTable) {
+    struct Piece {
+        const char* text;
+        const char* kept;
+        const char* comment;
+    };
+    const std::vector<Piece> withLineComments = {
+        {"a", "a", ""},
+        {" ", " ", ""},
+        {"*", "*", ""},
+        {"/*c*/", "", " c"},
+        {"/*/ x */", "", " / x "},
+        {"x */ y", "x */ y", ""},
+    };
+    const std::vector<Piece> blocksOnly = {
+        {"a", "a", ""},
+        {"/*c*/", "", " c"},
+        {"// x", "// x", ""},
+        {"//*j*/*k*/", "", " j k"},
+    };
+    std::mt19937 random(17);
+    for (unsigned options :
+         {Collect, unsigned(CStringFile::stripBlockComments | CStringFile::collectComments)}) {
+        const std::vector<Piece>& pieces = options == Collect ? withLineComments : blocksOnly;
+        for (unsigned count : {100u, 200000u}) {
+            SCOPED_TRACE(std::to_string(options) + ", " + std::to_string(count) + " pieces");
+            std::string line, kept, comments;
+            for (unsigned i = 0; i < count; ++i) {
+                const Piece& piece = pieces[random() % pieces.size()];
+                line += piece.text;
+                kept += piece.kept;
+                comments += piece.comment;
+            }
+            if (options == Collect) {
+                line += "// tail";
+                comments += "  tail";
+            }
+            EXPECT_EQ(readAll(line + "\nnext", options),
+                      (std::vector<Line>{{kept, 1, comments}, {"next", 2, ""}}));
+        }
+    }
+
+    std::string lines = "/*\n", comments = " ";
+    for (unsigned i = 0; i < 100000; ++i) {
+        lines += "x\n";
+        comments += " x";
+    }
+    EXPECT_EQ(readAll(lines + "*/a", Collect), (std::vector<Line>{{"a", 100002, comments + " "}}));
 }
 
 TEST_F(StringFileTest, LinesSpanningBufferFills) {
