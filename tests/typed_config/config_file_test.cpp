@@ -203,6 +203,21 @@ TEST_F(ConfigFileTest, LineNumbersFileNamesAndListing) {
     EXPECT_EQ(std::string(fresh.errors.last().c_str()), "Unable to open file \"missing\" in line 0 of '<>' ");
 }
 
+// Many faulty lines: the listing holds one line per message, by its rule.
+TEST_F(ConfigFileTest, ListingOfManyFaults) {
+    std::string text = "[s]\n", listing;
+    for (unsigned i = 0; i < 30000; ++i) {
+        const std::string word = "bad" + std::to_string(i);
+        text += word + "\n";
+        listing += (i ? "\n (" : " (") + std::to_string(i) + ") unable to parse \"" + word + "\" in line " +
+                   std::to_string(i + 2) + " of 'a' ";
+    }
+    writeFile("a", text);
+    CConfigFile file;
+    EXPECT_FALSE(file.import("a"));
+    EXPECT_EQ(std::string(file.listErrors().c_str()), listing);
+}
+
 TEST_F(ConfigFileTest, IncludesReadAtTheirPlace) {
     writeFile("a", "[EXTERNAL]\nfile = \"b\"\nfile = \"c\"\n[t]\nz = 4");
     // b goes on in a's include section until its first header.

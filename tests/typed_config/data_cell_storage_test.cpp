@@ -114,6 +114,38 @@ TEST_F(DataCellStorageTest, AppendableMultikeyReplacesTheKeys) {
     EXPECT_EQ(shape->definition->count(), 2u);
 }
 
+// Records of many entries: the cell's listing holds one line per entry,
+// "key -> value" or the chosen value, and the definition's listing one line
+// per key under its count, by these rules.
+TEST_F(DataCellStorageTest, LongRecordsListOneLinePerEntry) {
+    const unsigned count = 100000;
+    auto u32 = [](unsigned v) {
+        return bytes({int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)});
+    };
+    std::string keyed = u32(count), flags, full, keys = "(" + std::to_string(count) + ") [int]";
+    std::string chosen = u32(count), chosenFull;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned key = i * 7 + 1;
+        keyed += u32(key);
+        flags += char(i % 3 == 0);
+        full += (i ? "\n" : "") + std::to_string(key) + (i % 3 == 0 ? " -> true" : " -> false");
+        keys += "\n " + std::to_string(key);
+        chosen += u32(7 + i % 3);
+        chosenFull += (i ? "\n" : "") + std::to_string(7 + i % 3);
+    }
+    CDataNode* shape = node("multikey {open int} of bool");
+    CDataCell cell(shape);
+    File f = fileWith(keyed + flags);
+    ASSERT_TRUE(cell.load(f.get()));
+    EXPECT_EQ(str(cell.listFull()), full);
+    EXPECT_EQ(str(shape->definition->list("")), keys + "\n (...)");
+
+    CDataCell multi(node("multiselection from {7, 8, 9}"));
+    File g = fileWith(chosen);
+    ASSERT_TRUE(multi.load(g.get()));
+    EXPECT_EQ(str(multi.listFull()), chosenFull);
+}
+
 TEST_F(DataCellStorageTest, SurplusValuesOfAFixedMultikeyAreSkipped) {
     CDataCell cell(node("multikey {7, 8, 9} of int"));
     File f = fileWith(bytes({5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 'E'}));

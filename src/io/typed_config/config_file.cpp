@@ -4,6 +4,7 @@
 
 #include "io/string_file.h"
 #include "string/number_format.h"
+#include "string/string_buffer.h"
 
 #include <cstring>
 #include <strings.h>
@@ -114,10 +115,11 @@ CString CConfigFile::listErrors() const {
     const unsigned n = errors;
     if (!n)
         return "(no errors)";
-    CString text = " (0) " + errors.get(0);
+    CStringBuffer text(0);
+    text << " (0) " + errors.get(0);
     for (unsigned i = 1; i < n; ++i)
-        text += "\n (" + IntToStr(int(i)) + ") " + errors.get(i);
-    return text;
+        text << "\n (" + IntToStr(int(i)) + ") " + errors.get(i);
+    return text.toString();
 }
 
 // ------------------------------------------------------------------ files

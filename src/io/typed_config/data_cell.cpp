@@ -1,5 +1,7 @@
 #include "io/typed_config/data_cell.h"
 
+#include "string/string_buffer.h"
+
 namespace Config {
 
 CDataCell::CDataCell(CDataNode* node) : dataNode(node) {
@@ -218,14 +220,14 @@ CString CDataCell::listFull() const {
         return definitionText(selected);
     case FieldMultikey:
     case FieldMultiselection: {
-        CString text;
+        CStringBuffer text(0);
         for (unsigned i = 0; i < values->count(); ++i) {
             if (i)
-                text += "\n";
-            text += kind == FieldMultikey ? definitionText(i) + " -> " + values->getAsString(i)
-                                          : definitionText(values->getInt(i, 0));
+                text << "\n";
+            text << (kind == FieldMultikey ? definitionText(i) + " -> " + values->getAsString(i)
+                                           : definitionText(values->getInt(i, 0)));
         }
-        return text;
+        return text.toString();
     }
     default:
         return "error";

@@ -1,9 +1,10 @@
-#include "string/number_format.h"
 #include "io/typed_config/group_node.h"
+#include "string/number_format.h"
 
 #include "binary_io.h"
 #include "container/exception.h"
 #include "string/message.h"
+#include "string/string_buffer.h"
 
 #include <cstring>
 #include <memory>
@@ -239,12 +240,13 @@ bool CGroupNode::load(std::FILE* f) {
 // ---------------------------------------------------------------- listing
 
 CString CGroupNode::list(const CString& indent) {
-    CString text = name + "(" + IntToStr(int(count())) + ") [" + type2str(type) + "]";
+    CStringBuffer text(0);
+    text << name + "(" + IntToStr(int(count())) + ") [" + type2str(type) + "]";
     for (unsigned i = 0; i < count(); ++i)
-        text += "\n " + indent + getAsString(i);
+        text << "\n " + indent + getAsString(i);
     if (open)
-        text += "\n " + indent + "(...)";
-    return text;
+        text << "\n " + indent + "(...)";
+    return text.toString();
 }
 
 } // namespace Config
