@@ -66,7 +66,8 @@ public:
 
         unsigned int usableSize() const { return text.length() - 1; }
         // Grows the buffer (keeping the pending bytes) so that a text of
-        // the given length fits; false when that size cannot be had.
+        // the given length fits, to at least twice its size; false when the
+        // size needed cannot be had.
         bool reserveFor(std::size_t textLength);
     };
 

@@ -181,10 +181,14 @@ bool CStringList::State::reserveFor(std::size_t textLength) {
     const std::uint64_t needed = std::uint64_t(pending) + textLength + 10;
     if (usableSize() >= needed)
         return true;
-    // The new buffer has needed + 1 bytes, of which the last is not used.
+    // The new buffer has size + 1 bytes, of which the last is not used.
     if (needed + 1 >= 0xFFFFFFF0u)
         return false;
-    CArray<char> grown(static_cast<unsigned int>(needed));
+    // At least doubled, so that a text split piece by piece is copied a
+    // bounded number of times.
+    const std::uint64_t doubled = 2 * std::uint64_t(usableSize());
+    const std::uint64_t size = doubled > needed && doubled + 1 < 0xFFFFFFF0u ? doubled : needed;
+    CArray<char> grown(static_cast<unsigned int>(size));
     zeroFill(grown);
     if (pending)
         std::memcpy(grown.data, text.data, pending);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,35 @@ TEST(StringListSplit, PendingTextSurvivesBufferGrowth) {
     list.finalize(state);
     EXPECT_EQ(entries(list), (Entries{"abcdef", "ghi", longWord + "yz"}));
     EXPECT_EQ(state.pending, 0u);
+}
+
+// A long text split piece by piece into one state gives the words of the
+// whole text (runs of characters other than blanks), whatever the pieces.
+TEST(StringListSplit, LongTextSplitPieceByPieceGivesItsWords) {
+    std::mt19937 random(9);
+    std::string scattered;
+    for (unsigned i = 0; i < 300000; ++i)
+        scattered += "ab  c"[random() % 5];
+    for (const std::string& text : {scattered, std::string(1000000, 'w')}) {
+        Entries words;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t start = text.find_first_not_of(' ', at);
+            if (start == std::string::npos)
+                break;
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            words.push_back(text.substr(start, end - start));
+            at = end;
+        }
+        for (unsigned pieceLength : {1u, 7u, 64u}) {
+            SCOPED_TRACE(std::to_string(words.size()) + " words in pieces of " + std::to_string(pieceLength));
+            CStringList list;
+            CStringList::State state(16);
+            for (std::size_t at = 0; at < text.size(); at += pieceLength)
+                list.split(state, text.substr(at, pieceLength).c_str());
+            list.finalize(state);
+            EXPECT_EQ(entries(list), words);
+        }
+    }
 }
 
 TEST(StringListSplit, SplitBuffersStartZeroed) {
