@@ -13,13 +13,6 @@ using namespace Engine;
 
 namespace {
 
-std::vector<std::string> entries(const CExtCont& list) {
-    std::vector<std::string> out;
-    for (unsigned i = 0; i < list.count(); ++i)
-        out.push_back(list[i].c_str());
-    return out;
-}
-
 void nullAllPointers() {
 #define QUILL_GL_RESET(bit, name, suffix, type) OpenGLExtPointer::name = nullptr;
     QUILL_GL_ENTRY_POINTS(QUILL_GL_RESET)
@@ -79,7 +72,7 @@ TEST(ExtensionList, DivideSortsWordsAndNeverStoresEmptyEntries) {
     list.divide("stale entries from before");
     for (const Case& c : cases) {
         list.divide(c.text);
-        EXPECT_EQ(entries(list), c.expected) << '"' << c.text << '"';
+        EXPECT_EQ(ExtensionTexts::entries(list), c.expected) << '"' << c.text << '"';
     }
 }
 
